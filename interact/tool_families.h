@@ -10,6 +10,8 @@
 #include "interact/interaction.h"
 #include "interact/tool_table.h"
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -23,16 +25,48 @@ public:
     ToolStep(const ToolStep&) = delete;
     ToolStep& operator=(const ToolStep&) = delete;
 
+    // The life of a tool, in the order its calls come.  Interaction turns the
+    // pointer into these: the zoom gestures of both buttons and the snapping
+    // stay with it, everything a mode does with the pointer comes here.
+
     // A mode of the family was entered: what was picked before is forgotten.
     virtual void Activate() {}
-    // One completed left or right click at image point P (snapped); the point
-    // the step takes is the pending press point.
+    // A press of the mouse at image point P (not snapped), with the buttons
+    // of the event, before the pointer pipeline takes it.
+    virtual void Press(TDPoint, bool /*left*/, bool /*right*/) {}
+    // The pointer moved to P with no button held, or a key changed how the
+    // band is held (Shift): the band follows.
+    virtual void Move(TDPoint P) { in_.DrawTrace(P); }
+    virtual void Key(TDPoint P) { in_.DrawTrace(P); }
+    // A press released without a gesture: one completed click at image
+    // point P (snapped); the point the step takes is the pending press point.
+    virtual void Release(TDPoint P, bool left, bool right)
+    {
+        if (right)
+            RightClick(P);
+        else if (left)
+            LeftClick(P);
+    }
     virtual void LeftClick(TDPoint P) = 0;
     virtual void RightClick(TDPoint P) = 0;
     // Return or Enter pressed: true when the step ends what it collects.
     virtual bool Enter() { return false; }
+    // The tool stops (another is chosen, or the photo is saved or switched):
+    // the band goes, the points taken are forgotten and a chain left open is ended.
+    virtual void End();
 
 protected:
+    // A family's row for the current mode in a table of its own modes; null
+    // for a mode the family does not handle (nothing happens then).
+    template <class Row, std::size_t N>
+    const Row* RowOf(const std::array<Row, N>& rows) const
+    {
+        for (const Row& row : rows)
+            if (row.mode == uCommand_)
+                return &row;
+        return nullptr;
+    }
+
     // A click of a command that draws its rubber band from the last point:
     // the first click takes its point and starts the band (after the plane
     // follow when follow is set); a later one is refused when it repeats the
@@ -78,10 +112,12 @@ protected:
     TDPoint& snapOrigin_;
 };
 
-// No tool: a click does nothing here (the window chooses the mark under it).
+// No tool: a press of the left button chooses the mark under it (and its
+// row in the table of results); a click does nothing more.
 class NoTools final : public ToolStep {
 public:
     using ToolStep::ToolStep;
+    void Press(TDPoint P, bool left, bool right) override;
     void LeftClick(TDPoint) override {}
     void RightClick(TDPoint) override {}
 };
@@ -94,20 +130,42 @@ public:
     void RightClick(TDPoint P) override;
     bool Enter() override;
 
+    // What each of the family's modes does with a click.
+    struct Steps {
+        uCommand mode;
+        void (InputTools::*left)(TDPoint P);
+        void (InputTools::*right)(TDPoint P);  // or null: a right click does nothing
+        bool (InputTools::*enter)();  // Return or Enter, or null: not taken
+        std::uint8_t areaKind = kSpaceAdd;  // what an area tool makes
+    };
+
 private:
+    const Steps* Row() const;
+
     void LeftBase(TDPoint P);
-    void LeftOnePoint();
+    void LeftOnePoint(TDPoint P);
     void LeftSixPoint(TDPoint P);
+    void LeftBaseLineW(TDPoint P) { LeftBaseLine(P, true); }
+    void LeftBaseLineH(TDPoint P) { LeftBaseLine(P, false); }
     void LeftBaseLine(TDPoint P, bool w);
     void LeftBaseUnit(TDPoint P);
     void LeftDistance(TDPoint P);
     void LeftSpace(TDPoint P);
+    void LeftSpaceRectangle(TDPoint P);
     void LeftSpacePolygon(TDPoint P);
     void NewSpace(std::vector<TDPoint> outline);
-    void LeftCrossLine();
+    void LeftCrossLine(TDPoint P);
     void LeftImageFix(TDPoint P);
     void LeftCheck(TDPoint P);
     void LeftStraightEdge(TDPoint P);
+    void RightBase(TDPoint P);
+    void RightSixPoint(TDPoint P);
+    void RightAbandon(TDPoint P);
+    void RightDistance(TDPoint P);
+    void RightSpace(TDPoint P);
+    void RightCrossLine(TDPoint P);
+    void RightStraightEdge(TDPoint P);
+    bool EnterStraightEdge();
     // The points taken become a straight edge when there are enough; false
     // when there are too few (nothing changes then).
     bool EndStraightEdge();
@@ -116,6 +174,7 @@ private:
     bool DragStraightEdgePoint(TDPoint P);
     // The kept edge under P goes; false when none is near.
     bool DeleteStraightEdgeAt(TDPoint P);
+    bool Adds() const;  // the area tool adds (else it subtracts)
     std::int32_t SpaceColour() const;
 };
 
@@ -132,7 +191,15 @@ public:
     std::int32_t PickedVertex() const { return pickedVertex_; }
     std::int32_t LinkedDistance() const { return linkedDistance_; }
 
+    struct Steps {
+        uCommand mode;
+        void (AdjustTools::*left)(TDPoint P);
+        void (ToolStep::*choose)(TDPoint P);  // a right click with nothing picked, or null
+    };
+
 private:
+    const Steps* Row() const;
+
     void LeftBaseAdjust(TDPoint P);
     void LeftBaseLineAdjust(TDPoint P);
     void LeftBaseUnitAdjust(TDPoint P);
@@ -155,10 +222,20 @@ public:
     void LeftClick(TDPoint P) override;
     void RightClick(TDPoint P) override;
 
+    struct Steps {
+        uCommand mode;
+        void (DeleteTools::*left)();
+        void (ToolStep::*choose)(TDPoint P);  // a right click, or null
+    };
+
 private:
+    const Steps* Row() const;
+
     void LeftDistanceDelete();
     void LeftSpaceDelete();
     void LeftCheckDelete();
+    void LeftDistanceCorrectionDelete() { LeftCorrectionDelete(false); }
+    void LeftSpaceCorrectionDelete() { LeftCorrectionDelete(true); }
     void LeftCorrectionDelete(bool area);
 };
 
@@ -169,10 +246,23 @@ public:
     void LeftClick(TDPoint P) override;
     void RightClick(TDPoint P) override;
 
+    struct Steps {
+        uCommand mode;
+        void (PickTools::*left)(TDPoint P);
+        void (PickTools::*right)(TDPoint P);
+    };
+
 private:
+    const Steps* Row() const;
+
+    void LeftDistanceCorrection(TDPoint P) { LeftCorrection(P, false); }
+    void LeftSpaceCorrection(TDPoint P) { LeftCorrection(P, true); }
     void LeftCorrection(TDPoint P, bool area);
     void LeftSlope(TDPoint P);
-    void LeftRename();
+    void LeftRename(TDPoint P);
+    void RightDistanceCorrection(TDPoint P);
+    void RightSpaceCorrection(TDPoint P);
+    void RightSlope(TDPoint P);
 };
 
 // The zoom tools: a click zooms about its point.
@@ -181,6 +271,15 @@ public:
     using ToolStep::ToolStep;
     void LeftClick(TDPoint P) override;
     void RightClick(TDPoint) override {}
+
+    struct Steps {
+        uCommand mode;
+        void (WindowPort::*zoom)(TDPoint P, ZoomRedraw redraw, double factor);
+        double factor;
+    };
+
+private:
+    const Steps* Row() const;
 };
 
 } // namespace kvx
