@@ -1156,8 +1156,8 @@
         <translation>[Straight edges for the lens]  Click more points along the same line. With 3 or more, right button or Enter: end the edge; with fewer, right button: take back the last point</translation>
     </message>
     <message>
-        <source>[直線を指示してレンズを補正]&#x3000;現実に真っすぐな線（柱, 窓枠, 目地）の上を３点以上クリック。㊨ボタンかEnterで１本終了。点のドラッグで移動, 直線の上で㊨ボタンで削除</source>
-        <translation>[Straight edges for the lens]  Click 3 or more points along a line that is straight in reality (a post, a window frame, a joint). Right button or Enter: end the edge; drag a point to move it, right-click on an edge to delete it</translation>
+        <source>[直線を指示してレンズを補正]&#x3000;現実に真っすぐな線（柱, 窓枠, 目地）の上を３点以上クリック。㊨ボタンかEnterで１本終了。点のドラッグで移動, 直線の上で㊨ボタンかDeleteキーで削除</source>
+        <translation>[Straight edges for the lens]  Click 3 or more points along a line that is straight in reality (a post, a window frame, a joint). Right button or Enter: end the edge; drag a point to move it, right-click on an edge or press Delete to delete it</translation>
     </message>
 </context>
 <context>

@@ -38,6 +38,8 @@ public:
     // The photo shown, or none.  The view keeps its own reference to the pixels.
     void SetPhoto(const Photo* photo);
     bool HasPhoto() const { return !photo_.isNull(); }
+    // The size of the image shown (the straightened photo may be larger than the photo).
+    QSize PhotoSize() const { return photo_.size(); }
 
     View CurrentView() const { return view_; }
     // Sets the view as the display allows it (clamped to the photo).

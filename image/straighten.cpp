@@ -6,16 +6,54 @@
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
 
 namespace kvx {
 
-QImage StraightenedImage(const QImage& shown, const Document& doc, const Progress& progress)
+StraightenedFrame StraightenedFrameOf(int width, int height, const Document& doc)
+{
+    StraightenedFrame frame{{0, 0}, width, height};
+    if (width <= 0 || height <= 0 || !CorrectsLens(doc))
+        return frame;
+    // The photo's border, taken through the lens, is the outline of what the
+    // photo shows of the ideal camera's frame.
+    double left = 0, top = 0, right = width, bottom = height;
+    auto reach = [&](double x, double y) {
+        if (const std::optional<TDPoint> p = ShownToIdeal(doc, {x, y})) {
+            left = std::min(left, p->x);
+            top = std::min(top, p->y);
+            right = std::max(right, p->x);
+            bottom = std::max(bottom, p->y);
+        }
+    };
+    constexpr int kSamples = 64;
+    for (int i = 0; i <= kSamples; ++i) {
+        const double x = static_cast<double>(width) * i / kSamples;
+        const double y = static_cast<double>(height) * i / kSamples;
+        reach(x, 0);
+        reach(x, height);
+        reach(0, y);
+        reach(width, y);
+    }
+    const double marginX = kStraightenMargin * width, marginY = kStraightenMargin * height;
+    const int growLeft = static_cast<int>(std::ceil(std::min(-left, marginX)));
+    const int growTop = static_cast<int>(std::ceil(std::min(-top, marginY)));
+    const int growRight = static_cast<int>(std::ceil(std::min(right - width, marginX)));
+    const int growBottom = static_cast<int>(std::ceil(std::min(bottom - height, marginY)));
+    frame.origin = {growLeft, growTop};
+    frame.width = width + growLeft + growRight;
+    frame.height = height + growTop + growBottom;
+    return frame;
+}
+
+Straightened StraightenedImage(const QImage& shown, const Document& doc, const Progress& progress)
 {
     if (shown.isNull() || !CorrectsLens(doc))
-        return shown;
+        return {shown, StraightenedFrameOf(shown.width(), shown.height(), doc)};
+    const StraightenedFrame frame = StraightenedFrameOf(shown.width(), shown.height(), doc);
     const QImage rgb = shown.convertToFormat(QImage::Format_RGB888);
-    QImage result(rgb.width(), rgb.height(), QImage::Format_RGB888);
+    QImage result(frame.width, frame.height, QImage::Format_RGB888);
     if (rgb.isNull() || result.isNull())
         return {};
     const cv::Mat source(rgb.height(), rgb.width(), CV_8UC3, const_cast<uchar*>(rgb.constBits()),
@@ -27,9 +65,10 @@ QImage StraightenedImage(const QImage& shown, const Document& doc, const Progres
         for (int r = 0; r < rows; ++r) {
             auto* xs = mapX.ptr<float>(r);
             auto* ys = mapY.ptr<float>(r);
+            const double y = top + r - frame.origin.y + 0.5;
             for (int c = 0; c < target.cols; ++c) {
                 // Pixel c spans c..c + 1; OpenCV's pixel c is centred at c.
-                const std::optional<TDPoint> p = IdealToShown(doc, {c + 0.5, top + r + 0.5});
+                const std::optional<TDPoint> p = IdealToShown(doc, {c - frame.origin.x + 0.5, y});
                 xs[c] = p ? static_cast<float>(p->x - 0.5) : -1e6f;
                 ys[c] = p ? static_cast<float>(p->y - 0.5) : -1e6f;
             }
@@ -39,7 +78,7 @@ QImage StraightenedImage(const QImage& shown, const Document& doc, const Progres
         if (progress)
             progress(static_cast<int>(100LL * (top + rows) / target.rows));
     }
-    return result;
+    return {std::move(result), frame};
 }
 
 } // namespace kvx

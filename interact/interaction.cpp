@@ -240,6 +240,17 @@ bool Interaction::EnterKey()
     return taken;
 }
 
+bool Interaction::DeleteKey()
+{
+    bool taken = false;
+    GuardWith([&] { return TrailLine("DeleteKey", "uCommand", ModeNumber(uCommand_)); }, [&] {
+        refusal_.clear();
+        taken = Family().Delete(pointer_);
+        SetStatusBar();
+    });
+    return taken;
+}
+
 int Interaction::PickedBaseCorner() const
 {
     return adjust_->PickedBaseCorner();

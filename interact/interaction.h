@@ -104,6 +104,9 @@ public:
     // collects (a straight edge); otherwise the window clicks where the
     // keyboard's pointer is, as for every other tool.
     bool EnterKey();
+    // The Delete key with the pointer where it last was: true when the tool
+    // took it (the straight edge under the pointer goes).
+    bool DeleteKey();
 
     // One completed click at image point P (the release point, snapped), with
     // the press point that the step takes (by default P itself).

@@ -266,6 +266,8 @@ void Interaction::PointerMove(TDPoint image)
         pointer_ = image;
         if (MouseMoveAction(pointer_))
             Family().Move(pointer_);
+        else if (buttons_ == Buttons::Left && gesture_ == Gesture::None)
+            Family().Drag(Snap(pointer_));
     });
 }
 

@@ -7,12 +7,14 @@
 // document through the Editor, the window through WindowPort, the points
 // taken, the rubber band) through the few steps ToolStep passes on.
 
+#include "interact/hit_test.h"
 #include "interact/interaction.h"
 #include "interact/tool_table.h"
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,6 +40,11 @@ public:
     // band is held (Shift): the band follows.
     virtual void Move(TDPoint P) { in_.DrawTrace(P); }
     virtual void Key(TDPoint P) { in_.DrawTrace(P); }
+    // The pointer moved to P with the left button alone held and no zoom
+    // gesture under way: a drag, which most tools only see as its release.
+    virtual void Drag(TDPoint) {}
+    // The Delete key with the pointer at P: true when the step took it.
+    virtual bool Delete(TDPoint) { return false; }
     // A press released without a gesture: one completed click at image
     // point P (snapped); the point the step takes is the pending press point.
     virtual void Release(TDPoint P, bool left, bool right)
@@ -126,9 +133,14 @@ public:
 class InputTools final : public ToolStep {
 public:
     using ToolStep::ToolStep;
+    void Activate() override { dragged_.reset(); }
+    void Press(TDPoint P, bool left, bool right) override;
+    void Drag(TDPoint P) override;
+    void Release(TDPoint P, bool left, bool right) override;
     void LeftClick(TDPoint P) override;
     void RightClick(TDPoint P) override;
     bool Enter() override;
+    bool Delete(TDPoint P) override;
 
     // What each of the family's modes does with a click.
     struct Steps {
@@ -176,6 +188,10 @@ private:
     bool DeleteStraightEdgeAt(TDPoint P);
     bool Adds() const;  // the area tool adds (else it subtracts)
     std::int32_t SpaceColour() const;
+
+    // The kept edge's point a press of the straight-edge tool landed on:
+    // the band shows that point's segments following the drag.
+    std::optional<EdgePointRef> dragged_;
 };
 
 // The tools that move a point of a mark: the point picked by the first click

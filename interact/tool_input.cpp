@@ -173,6 +173,54 @@ bool InputTools::EndStraightEdge()
     return true;
 }
 
+void InputTools::Press(TDPoint P, bool left, bool right)
+{
+    dragged_.reset();
+    if (uCommand_ != uCommand::StraightEdge || !left || right || doc_.InputCount() != 0)
+        return;
+    dragged_ = StraightEdgePointNear(doc_, P, Scale());
+}
+
+void InputTools::Drag(TDPoint P)
+{
+    if (!dragged_ || !doc_.Lens || dragged_->edge >= doc_.Lens->edges.size())
+        return;
+    const std::vector<TDPoint>& edge = doc_.Lens->edges[dragged_->edge];
+    const std::size_t i = dragged_->point;
+    if (i >= edge.size())
+        return;
+    // Until the press has moved as far as a drag, the band would only flicker
+    // over the point it has not left.
+    if (Distance(pending_, P) * Scale() < kEdgeDragPixels) {
+        EndTrace();
+        return;
+    }
+    // The point's one or two segments, from their other ends to the pointer.
+    if (i == 0 || i + 1 == edge.size()) {
+        const TDPoint other = edge[i == 0 ? 1 : i - 1];
+        StartTrace(TraceKind::Line, P, other, {}, kStraightEdgeColour);
+    } else {
+        StartTrace(TraceKind::Corner, P, edge[i - 1], edge[i + 1], kStraightEdgeColour);
+    }
+}
+
+void InputTools::Release(TDPoint P, bool left, bool right)
+{
+    const bool dragging = dragged_.has_value();
+    dragged_.reset();
+    if (dragging)
+        EndTrace();
+    ToolStep::Release(P, left, right);
+}
+
+bool InputTools::Delete(TDPoint P)
+{
+    // Only a kept edge: points of an edge under way go with the right button.
+    if (uCommand_ != uCommand::StraightEdge || doc_.InputCount() != 0)
+        return false;
+    return DeleteStraightEdgeAt(P);
+}
+
 bool InputTools::DragStraightEdgePoint(TDPoint P)
 {
     // A click's own jitter is no drag: a new edge may well start on a kept point.

@@ -454,6 +454,11 @@ bool TF001::PointKey(const QKeyEvent& key)
         // The points entered so far go; the tool stays for the next try.
         Run([&] { SetCommand(Command()); });
         return true;
+    case Qt::Key_Delete: {
+        bool taken = false;
+        Run([&] { taken = interaction_->DeleteKey(); });
+        return taken;
+    }
     case Qt::Key_Return:
     case Qt::Key_Enter: {
         bool ended = false;

@@ -12,6 +12,7 @@
 #include "image/photo.h"
 #include "image/reference_finder.h"
 #include "image/photo_view.h"
+#include "image/straighten.h"
 #include "interact/interaction.h"
 #include "interact/window_port.h"
 #include "measure/model.h"
@@ -273,6 +274,10 @@ public:
     // as a point of the shown photo, where every point is kept; and back.
     TDPoint DisplayToPhoto(TDPoint p) const;
     TDPoint PhotoToDisplay(TDPoint p) const;
+    // The display's view as a view of ideal points: the straightened photo
+    // lies moved by whole pixels from them (it keeps the corners a lens
+    // pushed outside the photo's frame); the view itself on the photo as taken.
+    ViewState IdealViewState(ViewState view) const;
     // The photo's lens choices as the menu offers them now: the profiles of
     // the home's folder are read again.
     void FillLensMenu();
@@ -378,6 +383,8 @@ private:
     void UseJobPrice();
     // The price shown stored with the open job photo; whether it changed.
     bool KeepJobPrice();
+    // The job file's refusal of a typed price, told once the price field is left.
+    void TellJobPriceRefused();
     // Another photo's settings read for the panel, away from the window's thread.
     void ReadJobPhotoInBackground(std::size_t index);
     // The found reference on offer: what it is called, and the user's answers.
@@ -490,6 +497,9 @@ private:
         friend bool operator==(const StraightenedFor&, const StraightenedFor&) = default;
     };
     Photo straightened_;
+    // Where the straightened photo lies among ideal points: a display point
+    // is the ideal point moved by its origin.
+    StraightenedFrame straightFrame_;
     std::optional<StraightenedFor> straightenedFor_;
     // A reference was just set and is judged once W and H are typed (focus
     // leaves the two fields) or a measuring tool starts.
@@ -547,6 +557,7 @@ private:
     std::string jobPriceFor_;
     // The price could not be written to the job file, and the user was told.
     bool jobPriceRefused_ = false;
+    std::string jobPriceWarning_;  // not told yet: the field still has the keys
     // Declared last: it goes first, finishing the write in flight while
     // everything it reports to is still there.
     mutable AutosaveWriter autosave_{[this](std::function<void()> f) {

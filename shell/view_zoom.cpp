@@ -21,8 +21,24 @@ void ViewZoom::Fit()
         // The room without scroll bars: a closer view may still show them, and
         // the whole photo needs none.
         const QSize room = display_.maximumViewportSize();
-        Show(ZoomAllView(room.width(), room.height(), shown_.Width(), shown_.Height()));
+        // The image the display shows: the straightened photo is larger than
+        // the photo when the lens pushed its corners out.
+        const QSize image = display_.HasPhoto() ? display_.PhotoSize() : QSize(shown_.Width(), shown_.Height());
+        Show(ZoomAllView(room.width(), room.height(), image.width(), image.height()));
     });
+}
+
+bool ViewZoom::ShowsWhole() const
+{
+    if (!display_.HasPhoto())
+        return false;
+    const View now = display_.CurrentView();
+    const QSize image = display_.PhotoSize();
+    // The room without scroll bars, as Fit has it.  The fit scale fills one
+    // side exactly, give or take a rounding that leaves a pixel to scroll.
+    const QSize room = display_.maximumViewportSize();
+    return now.StartX <= 1 && now.StartY <= 1 && image.width() * now.DispScale <= room.width() + 1.0 &&
+           image.height() * now.DispScale <= room.height() + 1.0;
 }
 
 void ViewZoom::Actual()

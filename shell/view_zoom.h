@@ -20,6 +20,8 @@ public:
 
     // The whole photo in the room the display has without scroll bars.
     void Fit();
+    // Whether the display shows the whole of its image.
+    bool ShowsWhole() const;
     // One photo pixel a display pixel, scrolled as before.
     void Actual();
     // The part of the photo between two of its points fills the display.

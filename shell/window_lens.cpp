@@ -168,23 +168,49 @@ TDPoint TF001::DisplayToPhoto(TDPoint p) const
 {
     if (!Straightened())
         return p;
-    return IdealToShown(doc_, p).value_or(p);
+    const TDPoint ideal{p.x - straightFrame_.origin.x, p.y - straightFrame_.origin.y};
+    return IdealToShown(doc_, ideal).value_or(ideal);
 }
 
 TDPoint TF001::PhotoToDisplay(TDPoint p) const
 {
     if (!Straightened())
         return p;
-    return ShownToIdeal(doc_, p).value_or(p);
+    const TDPoint ideal = ShownToIdeal(doc_, p).value_or(p);
+    return {ideal.x + straightFrame_.origin.x, ideal.y + straightFrame_.origin.y};
+}
+
+ViewState TF001::IdealViewState(ViewState view) const
+{
+    if (Straightened()) {
+        view.StartX -= straightFrame_.origin.x;
+        view.StartY -= straightFrame_.origin.y;
+    }
+    return view;
 }
 
 void TF001::ShowDisplayedPhoto()
 {
     if (!HasPhoto())
         return;
+    // The view stays on the same part of the photo: shown whole, it is
+    // fitted to the new image; else it moves with the frame's origin.
+    const bool whole = zoom_->ShowsWhole();
+    const TPoint from = showingStraightened_ ? straightFrame_.origin : TPoint{0, 0};
+    const auto keepView = [&](TPoint to) {
+        if (whole) {
+            ZoomAll();
+            return;
+        }
+        kvx::View v = Ik5Disp1->CurrentView();
+        v.StartX += to.x - from.x;
+        v.StartY += to.y - from.y;
+        Ik5Disp1->SetView(v);
+    };
     if (!Straightened()) {
         Ik5Disp1->SetPhoto(&photo_.Work());
         showingStraightened_ = false;
+        keepView({0, 0});
         RedrawImage();
         RedrawOverlay();
         return;
@@ -193,25 +219,29 @@ void TF001::ShowDisplayedPhoto()
                               doc_.Effects.Rotate};
     if (straightenedFor_ != key) {
         Hourglass hourglass;
-        QImage image = StraightenedImage(photo_.Work().Image(), doc_, [this](int p) { Progress(p); });
+        kvx::Straightened made = StraightenedImage(photo_.Work().Image(), doc_, [this](int p) { Progress(p); });
         Progress(0);
-        if (image.isNull()) {
+        if (made.image.isNull()) {
             // No memory for a second image of the photo: it stays as taken.
             actions_[QStringLiteral("mnStraightened")]->setChecked(false);
             straightened_ = Photo();
+            straightFrame_ = {};
             straightenedFor_.reset();
             Ik5Disp1->SetPhoto(&photo_.Work());
             showingStraightened_ = false;
+            keepView({0, 0});
             RedrawImage();
             RedrawOverlay();
             prompter_->Warn(Tx("WindowLens", "写真を補正して表示するメモリが足りません."));
             return;
         }
-        straightened_ = Photo(std::move(image));
+        straightened_ = Photo(std::move(made.image));
+        straightFrame_ = made.frame;
         straightenedFor_ = key;
     }
     Ik5Disp1->SetPhoto(&straightened_);
     showingStraightened_ = true;
+    keepView(straightFrame_.origin);
     RedrawImage();
     RedrawOverlay();
 }

@@ -175,8 +175,10 @@ std::optional<std::pair<std::string, std::string>> TF001::SlopeDialog(double sla
 void TF001::DrawOverlay(QPainter& painter, const ViewState& view)
 {
     PainterCanvas canvas(painter);
-    OverlayContext context =
-        DisplayContext(view, Ik5Disp1->ControlWidth(), Ik5Disp1->ControlHeight(), photo_.Work().Width(), photo_.Work().Height(), settings_);
+    // The straightened view draws ideal points, which lie a whole number of
+    // pixels from the image it shows.
+    OverlayContext context = DisplayContext(IdealViewState(view), Ik5Disp1->ControlWidth(), Ik5Disp1->ControlHeight(),
+                                            photo_.Work().Width(), photo_.Work().Height(), settings_);
     context.uCommand = Command();
     context.polygonMode = CheckBox_PolygonMode->isChecked();
     context.diagnostic = diagnostic_;

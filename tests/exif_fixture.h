@@ -19,6 +19,7 @@ struct CameraFixture {
     std::string make, model, lensMake, lensModel, date;
     std::uint32_t focalNum = 0, focalDen = 1;  // no entry when focalNum is 0
     std::uint16_t focal35 = 0;                 // no entry when 0
+    std::uint16_t orientation = 0;             // no entry when 0
 };
 
 // "Exif\0\0" and the TIFF structure, little-endian.
@@ -57,6 +58,11 @@ inline std::string ExifBlock(const CameraFixture& c)
         unsigned char s[2];
         exif_set_short(s, EXIF_BYTE_ORDER_INTEL, c.focal35);
         add(EXIF_IFD_EXIF, EXIF_TAG_FOCAL_LENGTH_IN_35MM_FILM, EXIF_FORMAT_SHORT, 1, s, 2);
+    }
+    if (c.orientation) {
+        unsigned char s[2];
+        exif_set_short(s, EXIF_BYTE_ORDER_INTEL, c.orientation);
+        add(EXIF_IFD_0, EXIF_TAG_ORIENTATION, EXIF_FORMAT_SHORT, 1, s, 2);
     }
     unsigned char* bytes = nullptr;
     unsigned int size = 0;

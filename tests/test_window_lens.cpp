@@ -2,6 +2,7 @@
 // lens they tell, the words the status line and the prompt give, and undo.
 
 #include "window_fixture.h"
+#include "exif_fixture.h"
 
 #include "image/photo.h"
 #include "lens_scene.h"
@@ -13,6 +14,7 @@
 #include "view/view_mapping.h"
 
 #include <QAction>
+#include <QFile>
 #include <QApplication>
 #include <QImage>
 #include <QFontMetrics>
@@ -23,8 +25,10 @@
 #include <QTest>
 #include <QTranslator>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <optional>
 #include <vector>
 
 using namespace kvx;
@@ -113,7 +117,7 @@ QString Prompt(TF001& w)
 // ideal rows 100 and 500, ideal columns 100 and 700, bent by the lens.
 constexpr double kBoxTop = 100, kBoxBottom = 500, kBoxLeft = 100, kBoxRight = 700;
 
-QString RenderBentBox(const Fixture& f)
+QImage BentBoxImage()
 {
     QImage image(kWidth, kHeight, QImage::Format_RGB888);
     image.fill(Qt::white);
@@ -134,8 +138,13 @@ QString RenderBentBox(const Fixture& f)
     for (const double x : {kBoxLeft, kBoxRight})
         draw([x](double t) { return TDPoint{x, t * 0.7}; });
     painter.end();
+    return image;
+}
+
+QString RenderBentBox(const Fixture& f)
+{
     const QString path = f.home.filePath(QStringLiteral("box.jpg"));
-    kvx::Photo(image).SaveJpeg(path);
+    kvx::Photo(BentBoxImage()).SaveJpeg(path);
     return path;
 }
 
@@ -196,6 +205,22 @@ QPoint DisplayScreen(TF001& w, TDPoint d)
     return {s.x, s.y};
 }
 
+// How far the straightened photo reaches beyond the photo's frame on each
+// side: the scene's lens takes the photo's corner, at the half-diagonal, to
+// 1 / (1 + k) of it from the centre, and the image grows by whole pixels.
+QPoint StraightenedGrowth()
+{
+    const double scale = 1.0 / (1.0 + kTrueK);
+    return {static_cast<int>(std::ceil(kWidth / 2.0 * (scale - 1))), static_cast<int>(std::ceil(kHeight / 2.0 * (scale - 1)))};
+}
+
+// The screen point where the straightened view shows the ideal camera's point q.
+QPoint IdealScreen(TF001& w, TDPoint q)
+{
+    const QPoint grown = StraightenedGrowth();
+    return DisplayScreen(w, {q.x + grown.x(), q.y + grown.y()});
+}
+
 void DragOnDisplay(TF001& w, QPoint from, QPoint to)
 {
     QWidget* viewport = w.Display()->viewport();
@@ -248,10 +273,14 @@ private slots:
     void theLensMenuChoosesThePhotosCorrection();
     void keptEdgesAreDraggedAndDeletedInTheWindow_data();
     void keptEdgesAreDraggedAndDeletedInTheWindow();
+    void aDraggedPointsLinesFollowThePointer_data();
+    void aDraggedPointsLinesFollowThePointer();
+    void theDeleteKeyDeletesTheEdgeUnderThePointer();
     void theFitsRefusalIsReadInFull_data();
     void theFitsRefusalIsReadInFull();
     void theStraightenedViewShowsAndTakesPointsAsTheIdealCamera_data();
     void theStraightenedViewShowsAndTakesPointsAsTheIdealCamera();
+    void aMarkOnAPhotoTurnedByItsCameraIsDrawnWhereTheLensPutsIt();
 };
 
 void WindowLensTest::twoClickedEdgesFindTheLensAndUndoTakesOneBack_data()
@@ -469,8 +498,8 @@ void WindowLensTest::keptEdgesAreDraggedAndDeletedInTheWindow_data()
 {
     QTest::addColumn<bool>("english");
     QTest::addColumn<QString>("howTo");
-    QTest::newRow("Japanese") << false << QStringLiteral("点のドラッグで移動, 直線の上で㊨ボタンで削除");
-    QTest::newRow("English") << true << QStringLiteral("drag a point to move it, right-click on an edge to delete it");
+    QTest::newRow("Japanese") << false << QStringLiteral("点のドラッグで移動, 直線の上で㊨ボタンかDeleteキーで削除");
+    QTest::newRow("English") << true << QStringLiteral("drag a point to move it, right-click on an edge or press Delete to delete it");
 }
 
 // With the tool on and no edge under way, a kept edge's point dragged with
@@ -528,6 +557,104 @@ void WindowLensTest::keptEdgesAreDraggedAndDeletedInTheWindow()
     QCOMPARE(w.Doc().Lens->edges.size(), std::size_t{1});
     w.Action(QStringLiteral("mnUndo"))->trigger();
     QVERIFY(*w.Doc().Lens == before);
+    f.Close();
+}
+
+void WindowLensTest::aDraggedPointsLinesFollowThePointer_data()
+{
+    QTest::addColumn<int>("point");
+    QTest::addColumn<int>("lines");
+    QTest::newRow("middle point: both its segments") << 2 << 2;
+    QTest::newRow("first point: the one segment") << 0 << 1;
+    QTest::newRow("last point: the one segment") << 4 << 1;
+}
+
+// While a kept edge's point is dragged, the segments joined to it run from
+// their other ends to the pointer, as the edge will be when the button is
+// let go; the band goes with the release, and a press that has not yet moved
+// as far as a drag shows none.
+void WindowLensTest::aDraggedPointsLinesFollowThePointer()
+{
+    QFETCH(int, point);
+    QFETCH(int, lines);
+    Fixture f;
+    TF001& w = f.Open();
+    w.LoadFile(RenderBentGrid(f));
+    w.Action(QStringLiteral("mnStraightEdge"))->trigger();
+    AddClickedEdges(w);
+    const std::vector<TDPoint> edge = w.Doc().Lens->edges[0];
+    const std::size_t i = static_cast<std::size_t>(point);
+    const double pixel = 1.0 / w.Display()->State().DispScale;
+    QWidget* viewport = w.Display()->viewport();
+    const auto band = [&] { return w.Display()->Figure(FigureSlot::Trace); };
+
+    QTest::mousePress(viewport, Qt::LeftButton, {}, Screen(w, edge[i]));
+    QTest::mouseMove(viewport, Screen(w, edge[i]) + QPoint(1, 1));
+    QVERIFY(!band().has_value() || band()->lines.empty());
+
+    const TDPoint to{edge[i].x + 10, edge[i].y + 30};
+    QTest::mouseMove(viewport, Screen(w, to));
+    const std::optional<TraceFigure> dragging = band();
+    QVERIFY(dragging.has_value());
+    QCOMPARE(static_cast<int>(dragging->lines.size()), lines);
+    std::vector<TDPoint> others;
+    if (i > 0)
+        others.push_back(edge[i - 1]);
+    if (i + 1 < edge.size())
+        others.push_back(edge[i + 1]);
+    for (const auto& line : dragging->lines) {
+        // One end at the pointer, the other at a neighbour of the dragged point.
+        const bool atPointer = Near(line[0], to, pixel + 0.5) || Near(line[1], to, pixel + 0.5);
+        QVERIFY2(atPointer, qPrintable(Text(line[0]) + Text(line[1])));
+        const bool atNeighbour = std::any_of(others.begin(), others.end(), [&](TDPoint o) {
+            return Near(line[0], o, 0.01) || Near(line[1], o, 0.01);
+        });
+        QVERIFY2(atNeighbour, qPrintable(Text(line[0]) + Text(line[1])));
+    }
+    // Only the document's own step moves the point while the button is held.
+    QVERIFY(w.Doc().Lens->edges[0] == edge);
+
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, Screen(w, to));
+    QVERIFY(!band().has_value() || band()->lines.empty());
+    QVERIFY2(Near(w.Doc().Lens->edges[0][i], to, pixel + 0.5), qPrintable(Text(w.Doc().Lens->edges[0][i])));
+    QCOMPARE(w.Doc().InputCount(), 0);
+    f.Close();
+}
+
+// The Delete key takes away the kept edge the pointer is on, as one step to
+// undo; away from every edge, or with an edge under way, it deletes nothing.
+void WindowLensTest::theDeleteKeyDeletesTheEdgeUnderThePointer()
+{
+    Fixture f;
+    TF001& w = f.Open();
+    QApplication::setActiveWindow(&w);
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    w.LoadFile(RenderBentGrid(f));
+    w.Action(QStringLiteral("mnStraightEdge"))->trigger();
+    AddClickedEdges(w);
+    const LensChoice before = *w.Doc().Lens;
+    QWidget* view = w.Display();
+    QWidget* viewport = w.Display()->viewport();
+    view->setFocus();
+
+    QTest::mouseMove(viewport, Screen(w, {400, 300}));
+    QTest::keyClick(view, Qt::Key_Delete);
+    QVERIFY(*w.Doc().Lens == before);
+
+    const TDPoint between{(before.edges[1][1].x + before.edges[1][2].x) / 2, (before.edges[1][1].y + before.edges[1][2].y) / 2};
+    QTest::mouseMove(viewport, Screen(w, between));
+    QTest::keyClick(view, Qt::Key_Delete);
+    QCOMPARE(w.Doc().Lens->edges.size(), std::size_t{1});
+    QVERIFY(w.Doc().Lens->edges[0] == before.edges[0]);
+    w.Action(QStringLiteral("mnUndo"))->trigger();
+    QVERIFY(*w.Doc().Lens == before);
+
+    // A new edge's first point, then Delete on a kept edge: the edge stays.
+    ClickAt(w, {400, 300});
+    QCOMPARE(w.Doc().InputCount(), 1);
+    QTest::mouseMove(viewport, Screen(w, between));
+    QTest::keyClick(view, Qt::Key_Delete);
+    QCOMPARE(w.Doc().Lens->edges.size(), std::size_t{2});
     f.Close();
 }
 
@@ -605,36 +732,38 @@ void WindowLensTest::theStraightenedViewShowsAndTakesPointsAsTheIdealCamera()
     for (const double x : {200.0, 300.0, 500.0, 600.0})
         for (const double y : {kBoxTop, kBoxBottom})
             onLines.push_back({x, y});
-    auto dark = [&](const QImage& screen, TDPoint d) {
-        const QPoint s = DisplayScreen(w, d);
-        return qGray(screen.pixel(s)) < 100;
-    };
+    auto dark = [&](const QImage& screen, QPoint s) { return qGray(screen.pixel(s)) < 100; };
     auto grab = [&] { return w.Display()->viewport()->grab().toImage(); };
     const QImage asTaken = grab();
     for (const TDPoint d : onLines)
-        QVERIFY2(!dark(asTaken, d), qPrintable(Text(d)));
+        QVERIFY2(!dark(asTaken, DisplayScreen(w, d)), qPrintable(Text(d)));
 
     straight->trigger();
     QVERIFY(straight->isChecked());
+    // The whole photo is there: the barrel lens's correction pushes its
+    // corners out, and the straightened image grows to hold them.
+    const QPoint grown = StraightenedGrowth();
+    QCOMPARE(w.Display()->PhotoSize(), QSize(kWidth + 2 * grown.x(), kHeight + 2 * grown.y()));
     const QImage straightened = grab();
     for (const TDPoint d : onLines)
-        QVERIFY2(dark(straightened, d), qPrintable(Text(d)));
+        QVERIFY2(dark(straightened, IdealScreen(w, d)), qPrintable(Text(d)));
 
     // A click at a known spot of the straightened view: the point kept is the
     // photo pixel the lens put it at.
     w.Action(QStringLiteral("mnStraightEdge"))->trigger();
     const TDPoint ideal{150, 120};
-    QTest::mouseClick(w.Display()->viewport(), Qt::LeftButton, {}, DisplayScreen(w, ideal));
+    QTest::mouseClick(w.Display()->viewport(), Qt::LeftButton, {}, IdealScreen(w, ideal));
     QCOMPARE(w.Doc().InputCount(), 1);
     const double pixel = 1.0 / w.Display()->State().DispScale;
     const TDPoint expected = Lens().ToPhoto(ideal);
     QVERIFY2(Near(w.Doc().InputPoints[1], expected, pixel + 0.5),
              qPrintable(Text(w.Doc().InputPoints[1]) + QStringLiteral(" for ") + Text(expected)));
     // The rubber band starts at the click as the view shows it.
-    QTest::mouseMove(w.Display()->viewport(), DisplayScreen(w, {300, 200}));
+    QTest::mouseMove(w.Display()->viewport(), IdealScreen(w, {300, 200}));
     const std::optional<TraceFigure>& band = w.Display()->Figure(FigureSlot::Trace);
     QVERIFY(band && !band->lines.empty());
-    QVERIFY2(Near(band->lines[0][0], ideal, pixel + 0.5), qPrintable(Text(band->lines[0][0])));
+    const TDPoint bandStart{ideal.x + grown.x(), ideal.y + grown.y()};
+    QVERIFY2(Near(band->lines[0][0], bandStart, pixel + 0.5), qPrintable(Text(band->lines[0][0])));
     w.SetCommand(uCommand::None);
 
     // As taken again: the same screen spot keeps photo pixels as they are.
@@ -648,6 +777,92 @@ void WindowLensTest::theStraightenedViewShowsAndTakesPointsAsTheIdealCamera()
     QVERIFY(!straight->isEnabled());
     QVERIFY(!straight->isChecked());
     QVERIFY(grab() == asTaken);
+    f.Close();
+}
+
+// A camera held upright writes its photo on its side with an orientation of
+// 6: the lens's centre and axes are the sensor's, and the photo is shown
+// turned a quarter clockwise (sensor point (x, y) shown at (600 - y, x)).  A
+// distance along the box's top line, straight in reality, is drawn on the
+// photo as taken over the line as the lens bent it, not over the chord of
+// its ends; straightened, it is drawn straight where the ideal camera has
+// that line.
+void WindowLensTest::aMarkOnAPhotoTurnedByItsCameraIsDrawnWhereTheLensPutsIt()
+{
+    Fixture f;
+    TF001& w = f.Open();
+    w.resize(1000, 800);
+    QVERIFY(!WriteProfile(w, TrueProfile()).empty());
+    CameraFixture camera{"Kalvex", "Bench", {}, {}, {}, 45, 10};
+    camera.orientation = 6;
+    const QString path = f.home.filePath(QStringLiteral("upright.jpg"));
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(JpegWithExif(BentBoxImage(), ExifBlock(camera)));
+    }
+    w.LoadFile(path);
+    QCOMPARE(w.Display()->PhotoSize(), QSize(kHeight, kWidth));
+    // The camera's own profile is found for the photo, turned or not.
+    QVERIFY(CorrectsLens(w.Doc()));
+
+    const auto shown = [](TDPoint sensor) { return TDPoint{kHeight - sensor.y, sensor.x}; };
+    const TDPoint a = shown(Lens().ToPhoto({150, kBoxTop}));
+    const TDPoint b = shown(Lens().ToPhoto({650, kBoxTop}));
+    w.MutableSettings().ColorDistance = 0x00FF00;
+    Set(w, [&](Document& d) {
+        SetReferenceRect(d, {TDPoint{150, 200}, {450, 200}, {450, 600}, {150, 600}}, true);
+        d.Plane.Distances.Append(TDistance{0, a, b});
+    });
+    w.SetCommand(uCommand::None);
+
+    // Where the green of the distance crosses the screen row of display point
+    // row: the mean of its columns, in display points.
+    const auto greenAt = [&](double row) -> std::optional<double> {
+        Repaint(w);
+        const QImage screen = w.Display()->viewport()->grab().toImage();
+        const ViewState view = w.Display()->State();
+        const int y = WtoS(view, {0, row}).y;
+        double sum = 0;
+        int n = 0;
+        for (int x = 0; x < screen.width(); ++x) {
+            const QColor c = screen.pixelColor(x, y);
+            if (c.green() > 200 && c.red() < 80 && c.blue() < 80) {
+                sum += x;
+                ++n;
+            }
+        }
+        if (n == 0)
+            return std::nullopt;
+        return StoW(view, {static_cast<int>(std::lround(sum / n)), y}).x;
+    };
+
+    // As taken, one photo pixel a screen pixel around the line's middle.
+    const TDPoint middle = shown(Lens().ToPhoto({400, kBoxTop}));
+    const TDPoint chord{(a.x + b.x) / 2, (a.y + b.y) / 2};
+    QVERIFY2(std::abs(middle.x - chord.x) > 4, "the scene's line must bend more than a mark's width");
+    w.Display()->SetView(View{static_cast<std::int32_t>(middle.x) - 300, static_cast<std::int32_t>(middle.y) - 300, 1.0});
+    const std::optional<double> asTaken = greenAt(middle.y);
+    QVERIFY(asTaken);
+    QVERIFY2(std::abs(*asTaken - middle.x) <= 2.0,
+             qPrintable(QStringLiteral("green at x %1, the bent line at %2, the chord at %3").arg(*asTaken).arg(middle.x).arg(chord.x)));
+
+    // Straightened: the turned frame grows by the sensor's growth, turned.
+    w.Action(QStringLiteral("mnStraightened"))->trigger();
+    QVERIFY(w.Action(QStringLiteral("mnStraightened"))->isChecked());
+    const QPoint grown = StraightenedGrowth();
+    // (The turned photo's frame may round its two sides a pixel apart.)
+    const QSize turned = w.Display()->PhotoSize();
+    QVERIFY2(std::abs(turned.width() - (kHeight + 2 * grown.y())) <= 1 && std::abs(turned.height() - (kWidth + 2 * grown.x())) <= 1,
+             qPrintable(QStringLiteral("%1 x %2").arg(turned.width()).arg(turned.height())));
+    const TDPoint ideal{kHeight - kBoxTop + grown.y(), 400.0 + grown.x()};
+    w.Display()->SetView(View{static_cast<std::int32_t>(ideal.x) - 300, static_cast<std::int32_t>(ideal.y) - 300, 1.0});
+    for (const double along : {-150.0, 0.0, 150.0}) {
+        const std::optional<double> straight = greenAt(ideal.y + along);
+        QVERIFY(straight);
+        QVERIFY2(std::abs(*straight - ideal.x) <= 2.0,
+                 qPrintable(QStringLiteral("green at x %1, the ideal line at %2").arg(*straight).arg(ideal.x)));
+    }
     f.Close();
 }
 
