@@ -369,6 +369,8 @@ void TF001::BuildTopPanel()
         };
         if (typed(old) != typed(now) || (now && old != now && typed(now)))
             editor_.VisitField(typed(now));
+        if (old == chCalcEdit_Tanka && now != chCalcEdit_Tanka && !jobPriceWarning_.empty())
+            QTimer::singleShot(0, this, [this] { Run([&] { TellJobPriceRefused(); }); });
     });
     row->addWidget(new QLabel(Qx("WindowBuild", "(㎜)"), Panel1));
     row->addWidget(new QLabel(QStringLiteral("@"), Panel1));

@@ -16,6 +16,7 @@
 #include "shell/path_names.h"
 #include "shell/photo_open.h"
 #include "shell/window_helpers.h"
+#include "widgets/calc_edit.h"
 #include "widgets/words.h"
 
 #include "output/export/job_tables.h"
@@ -32,6 +33,8 @@
 #include <QTimer>
 
 #include <filesystem>
+#include <string>
+#include <utility>
 
 namespace kvx {
 
@@ -289,13 +292,26 @@ bool TF001::KeepJobPrice()
     // Every keystroke is written, so a job folder that refuses writes is told
     // once, not once a key; the price is written with the job's next change.
     std::string error;
-    if (WriteJob(*job_, error))
+    if (WriteJob(*job_, error)) {
         jobPriceRefused_ = false;
-    else if (!jobPriceRefused_) {
+        jobPriceWarning_.clear();
+    } else if (!jobPriceRefused_) {
         jobPriceRefused_ = true;
-        prompter_->Warn(error);
+        jobPriceWarning_ = error;
+        // A message box now would take the keys still being typed: it waits
+        // until the field is left.
+        if (QApplication::focusWidget() != chCalcEdit_Tanka)
+            QTimer::singleShot(0, this, [this] { Run([&] { TellJobPriceRefused(); }); });
     }
     return true;
+}
+
+void TF001::TellJobPriceRefused()
+{
+    if (jobPriceWarning_.empty())
+        return;
+    const std::string warning = std::exchange(jobPriceWarning_, std::string());
+    prompter_->Warn(warning);
 }
 
 void TF001::AddToCurrentJob(const QStringList& files)

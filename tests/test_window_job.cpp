@@ -732,7 +732,8 @@ void WindowJobTest::thePanelLeavesAPhotoShownWholeWhole()
 }
 
 // Every keystroke in the price field is written to the job file; when the
-// file cannot be written the user is told once, not once a key.
+// file cannot be written the user is told once, not once a key, and only
+// when the field is left.
 void WindowJobTest::aPriceTheJobFileRefusesIsToldOnce()
 {
     QTemporaryDir folder;
@@ -751,7 +752,15 @@ void WindowJobTest::aPriceTheJobFileRefusesIsToldOnce()
     QTest::mouseDClick(price, Qt::LeftButton);
     price->selectAll();
     QTest::keyClicks(price, QStringLiteral("2500"));
-    QCOMPARE(j.prompter->warnings.size(), before + 1);
+    // Nothing while the keys go to the field: a message box then would take
+    // the rest of what is typed.
+    QCOMPARE(j.prompter->warnings.size(), before);
     QCOMPARE(w.Doc().TankaText, std::string("2500"));
+    QCOMPARE(price->text(), QStringLiteral("2500"));
+    // The field left: told once.
+    w.Display()->setFocus();
+    QTRY_COMPARE(j.prompter->warnings.size(), before + 1);
+    QTest::qWait(50);
+    QCOMPARE(j.prompter->warnings.size(), before + 1);
     j.Close();
 }
