@@ -129,7 +129,8 @@ int RunBatchJob(const BatchJobOptions& options, const Folders& folders, std::ost
                     continue;
                 }
                 notes[i] = opened.note;
-                taken[i] = TakeJobPhoto(job.photos[i].title, opened.editor->Doc(), opened.work, folder);
+                taken[i] = TakeJobPhoto(job.photos[i].title, opened.editor->Doc(), opened.work, folder,
+                                        options.pdf.has_value());
                 // Its working files are not needed once taken.
                 fs::remove_all(folder, ec);
             } catch (const std::exception& e) {

@@ -46,16 +46,17 @@ void WriteBytes(const QString& path, const std::string& bytes)
 } // namespace
 
 JobReportPhoto TakeJobPhoto(const std::string& title, const Document& doc, const Photo& work,
-                            const fs::path& workFolder, bool withDetail)
+                            const fs::path& workFolder, bool forReport)
 {
     JobReportPhoto p;
     p.photo.title = title;
     p.photo.settings = EverySetting(doc, workFolder);
     p.doc = doc;
     p.page = ReportPageFor(work.Width(), work.Height());
-    p.image = ReportImage(work.Image(), p.page.W, p.page.H);
-    if (withDetail)
+    if (forReport) {
+        p.image = ReportImage(work.Image(), p.page.W, p.page.H);
         p.detail = PhotoDetail(doc);
+    }
     return p;
 }
 

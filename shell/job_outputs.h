@@ -22,10 +22,13 @@ namespace kvx {
 
 // What the job's outputs need of one open photo: doc as opened, work the
 // photo as shown, workFolder the folder of its working files (for its other
-// settings).  With withDetail the report's detailed pages follow its page.
+// settings).  forReport takes what only the report draws: the photo reduced
+// for its page and its detailed pages (the camera read from the photo's
+// file again); the results file and the workbook need neither, and a run
+// that writes no report spends a quarter of each photo's time on them.
 // Throws WorkFileReadError when another setting's working file is damaged.
 JobReportPhoto TakeJobPhoto(const std::string& title, const Document& doc, const Photo& work,
-                            const std::filesystem::path& workFolder, bool withDetail = true);
+                            const std::filesystem::path& workFolder, bool forReport = true);
 
 // The workbook's words in the interface's language.
 WorkbookTexts JobWorkbookTexts();

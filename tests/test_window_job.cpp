@@ -525,6 +525,17 @@ void WindowJobTest::batchOutputsAreTheSameForAnyNumberOfPhotosAtOnce()
     };
     QVERIFY(!pages("r1.pdf").isEmpty());
     QCOMPARE(pages("r4.pdf"), pages("r1.pdf"));
+    // Each photo drawn on its page: one image a photo, as many as the job has.
+    const auto [listed, images] = Tool(QStringLiteral("pdfimages"), {QStringLiteral("-list"), out.filePath(QStringLiteral("r4.pdf"))});
+    QCOMPARE(listed, 0);
+    QVERIFY2(images.count("\n") - 2 >= 3, images.constData());
+    // A run without the report takes less of each photo; what it writes is the same.
+    const Run alone = Kalvex({QStringLiteral("--batch-job"), jobFile, QStringLiteral("-j"), QStringLiteral("2"), QStringLiteral("--home"), home,
+                              QStringLiteral("--table"), out.filePath(QStringLiteral("alone.csv")),
+                              QStringLiteral("--xlsx"), out.filePath(QStringLiteral("alone.xlsx"))});
+    QVERIFY2(alone.code == 0, alone.err.constData());
+    QCOMPARE(Bytes(out.filePath(QStringLiteral("alone.csv"))), table);
+    QCOMPARE(parts("alone.xlsx"), workbook);
     // Every photo's rows, in the job's order.
     const qsizetype p1 = table.indexOf("p1"), p2 = table.indexOf("p2"), p3 = table.indexOf("p3");
     QVERIFY2(p1 >= 0 && p1 < p2 && p2 < p3, table.constData());
