@@ -66,12 +66,20 @@ void NormaliseAbout(std::array<TDPoint, 4>& q, TDPoint C)
 }
 
 // Where the lines q1-q2 and q3-q4 of a quadrilateral meet; for parallel lines a
-// point far away along q1->q2 from the middle of the edge (m1, m2).
+// point far away along q1->q2 from the middle of the edge (m1, m2).  Lines
+// parallel but for the rounding of their ends meet where the rounding says,
+// up to 10^18 pixels away, where a double no longer tells the points of the
+// photo apart and every length became 0: such a meeting is brought in to the
+// same distance, in its own direction.
 TDPoint VanishingPoint(TDPoint q1, TDPoint q2, TDPoint q3, TDPoint q4, TDPoint m1, TDPoint m2)
 {
-    if (const auto r = IntersPoint(q1, q2, q3, q4))
-        return (*r);
-    return Polar(MidPoint(m1, m2), Angle(q1, q2), kFarAway);
+    const TDPoint middle = MidPoint(m1, m2);
+    if (const auto r = IntersPoint(q1, q2, q3, q4)) {
+        if (Distance(middle, *r) <= kFarAway)
+            return *r;
+        return Polar(middle, Angle(middle, *r), kFarAway);
+    }
+    return Polar(middle, Angle(q1, q2), kFarAway);
 }
 
 TDPoint OtherVanishW(const std::array<TDPoint, 6>& o)

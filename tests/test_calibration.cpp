@@ -183,6 +183,26 @@ TEST(Calibration, StraightOnSquareIsProportional)
     }
 }
 
+// A reference seen straight on whose sides are parallel but for the last bit
+// of their ends' coordinates (as clicked in the straightened view, where the
+// lens is taken out): its sides still meet far away along them, not 10^18
+// pixels off where no two points of the photo differ any more.
+TEST(Calibration, SidesParallelButForTheirLastBitStillMeasure)
+{
+    const double right = 700.1312;
+    for (const double lower : {right, std::nextafter(right, 800.0), std::nextafter(right, 600.0)}) {
+        Document doc;
+        SetReferenceRect(doc, {TDPoint{100.5573, 100.5012}, {right, 100.5012}, {lower, 500.6551}, {100.5573, 500.6551}}, true);
+        doc.KijunWText = "600";
+        doc.KijunHText = "400";
+        EXPECT_LE(std::hypot(doc.Plane.base.VanishH.x, doc.Plane.base.VanishH.y), 1.1e8);
+        const TDPoint a = GetDelta(doc, {100.5573, 300});
+        const TDPoint b = GetDelta(doc, {right, 300});
+        EXPECT_NEAR(b.x - a.x, 600.0, 0.5) << lower - right;
+        EXPECT_NEAR(b.y - a.y, 0.0, 0.5) << lower - right;
+    }
+}
+
 TEST(Calibration, EveryCyclicCornerOrderGivesTheSameFrame)
 {
     const Camera cam{35, 20};

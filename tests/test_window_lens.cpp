@@ -7,6 +7,7 @@
 #include "image/photo.h"
 #include "lens_scene.h"
 #include "measure/camera_profiles.h"
+#include "measure/computation.h"
 #include "measure/ideal_view.h"
 #include "measure/lens_file.h"
 #include "measure/workfiles.h"
@@ -19,6 +20,7 @@
 #include <QImage>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
 #include <QStatusBar>
@@ -281,6 +283,8 @@ private slots:
     void theStraightenedViewShowsAndTakesPointsAsTheIdealCamera_data();
     void theStraightenedViewShowsAndTakesPointsAsTheIdealCamera();
     void aMarkOnAPhotoTurnedByItsCameraIsDrawnWhereTheLensPutsIt();
+    void aReferenceClickedInEitherViewMeasuresTheSame_data();
+    void aReferenceClickedInEitherViewMeasuresTheSame();
 };
 
 void WindowLensTest::twoClickedEdgesFindTheLensAndUndoTakesOneBack_data()
@@ -863,6 +867,62 @@ void WindowLensTest::aMarkOnAPhotoTurnedByItsCameraIsDrawnWhereTheLensPutsIt()
         QVERIFY2(std::abs(*straight - ideal.x) <= 2.0,
                  qPrintable(QStringLiteral("green at x %1, the ideal line at %2").arg(*straight).arg(ideal.x)));
     }
+    f.Close();
+}
+
+void WindowLensTest::aReferenceClickedInEitherViewMeasuresTheSame_data()
+{
+    QTest::addColumn<bool>("straightened");
+    QTest::newRow("photo as taken") << false;
+    QTest::newRow("straightened") << true;
+}
+
+// The box is a wall seen straight on: one ideal pixel a millimetre.  Its
+// corners clicked as the reference (600 x 400 mm) and a distance clicked
+// between two of its lines measure the box's 600 mm, whichever view the
+// clicks were made in.
+void WindowLensTest::aReferenceClickedInEitherViewMeasuresTheSame()
+{
+    QFETCH(bool, straightened);
+    Fixture f;
+    TF001& w = f.Open();
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->objectName() == QStringLiteral("TFTitle"))
+            top->close();
+    w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    QVERIFY(!WriteProfile(w, TrueProfile()).empty());
+    w.LoadFile(RenderBentBox(f));
+    MenuItem(OpenLensMenu(w), QStringLiteral("mnLensProfile1"))->trigger();
+    QVERIFY(CorrectsLens(w.Doc()));
+    if (straightened)
+        w.Action(QStringLiteral("mnStraightened"))->trigger();
+    QCOMPARE(w.Action(QStringLiteral("mnStraightened"))->isChecked(), straightened);
+    const auto click = [&](TDPoint ideal) {
+        const QPoint at = straightened ? IdealScreen(w, ideal) : Screen(w, Lens().ToPhoto(ideal));
+        QTest::mouseClick(w.Display()->viewport(), Qt::LeftButton, {}, at);
+    };
+    w.mnBaseClick();
+    for (const TDPoint p : {TDPoint{kBoxLeft, kBoxTop}, {kBoxRight, kBoxTop}, {kBoxRight, kBoxBottom}, {kBoxLeft, kBoxBottom}})
+        click(p);
+    QCOMPARE(w.Doc().Plane.base.BaseSet, std::uint8_t{1});
+    for (auto [field, text] : {std::pair{QStringLiteral("chCalcEdit_KijunW"), QStringLiteral("600")},
+                               std::pair{QStringLiteral("chCalcEdit_KijunH"), QStringLiteral("400")}}) {
+        auto* edit = static_cast<QLineEdit*>(w.Control(field));
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, text);
+        QTest::keyClick(edit, Qt::Key_Return);
+    }
+    QCoreApplication::processEvents();
+    w.SetCommand(uCommand::Distance);
+    click({kBoxLeft, 300});
+    click({kBoxRight, 300});
+    QCOMPARE(w.Doc().Plane.DistanceCount(), 1);
+    TDistanceResult r;
+    CalcuDistance(*Measured(w.Doc()), 1, r, ChainSums::Skip);
+    // A click is within a display pixel of its point: a little over a millimetre here.
+    QVERIFY2(std::abs(r.distance - 600.0) < 4.0, qPrintable(QString::number(r.distance)));
     f.Close();
 }
 
