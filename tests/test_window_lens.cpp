@@ -285,6 +285,7 @@ private slots:
     void aMarkOnAPhotoTurnedByItsCameraIsDrawnWhereTheLensPutsIt();
     void aReferenceClickedInEitherViewMeasuresTheSame_data();
     void aReferenceClickedInEitherViewMeasuresTheSame();
+    void theReferencesGuideLinesFollowTheLensOnThePhotoAsTaken();
 };
 
 void WindowLensTest::twoClickedEdgesFindTheLensAndUndoTakesOneBack_data()
@@ -923,6 +924,44 @@ void WindowLensTest::aReferenceClickedInEitherViewMeasuresTheSame()
     CalcuDistance(*Measured(w.Doc()), 1, r, ChainSums::Skip);
     // A click is within a display pixel of its point: a little over a millimetre here.
     QVERIFY2(std::abs(r.distance - 600.0) < 4.0, qPrintable(QString::number(r.distance)));
+    f.Close();
+}
+
+// On the photo as taken the reference's guide lines go on from its corners
+// along the lines of the wall as the lens bent them, not along the chord of
+// the corners: beyond the box's top line, where the photo is white, the
+// dashed line is found where the lens puts the line's continuation.
+void WindowLensTest::theReferencesGuideLinesFollowTheLensOnThePhotoAsTaken()
+{
+    Fixture f;
+    TF001& w = f.Open();
+    QVERIFY(!WriteProfile(w, TrueProfile()).empty());
+    w.LoadFile(RenderBentBox(f));
+    MenuItem(OpenLensMenu(w), QStringLiteral("mnLensProfile1"))->trigger();
+    QVERIFY(CorrectsLens(w.Doc()));
+    Set(w, [&](Document& d) {
+        SetReferenceRect(d, {Lens().ToPhoto({kBoxLeft, kBoxTop}), Lens().ToPhoto({kBoxRight, kBoxTop}),
+                             Lens().ToPhoto({kBoxRight, kBoxBottom}), Lens().ToPhoto({kBoxLeft, kBoxBottom})},
+                         true);
+    });
+    w.SetCommand(uCommand::None);
+    Repaint(w);
+    const QImage screen = w.Display()->viewport()->grab().toImage();
+    int found = 0;
+    QString missed;
+    for (const double x : {8.0, 16.0, 24.0, 32.0, 40.0, 48.0, 56.0}) {
+        const QPoint at = Screen(w, Lens().ToPhoto({x, kBoxTop}));
+        bool dark = false;
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx)
+                if (screen.valid(at + QPoint(dx, dy)) && qGray(screen.pixel(at + QPoint(dx, dy))) < 100)
+                    dark = true;
+        found += dark;
+        if (!dark)
+            missed += QStringLiteral(" %1").arg(x);
+    }
+    // A dashed line: most of the points fall on its dashes.
+    QVERIFY2(found >= 4, qPrintable(QStringLiteral("%1 of 7 on the line; missed at ideal x%2").arg(found).arg(missed)));
     f.Close();
 }
 

@@ -80,15 +80,21 @@ public:
         const std::optional<TDPoint> ia = ShownToIdeal(doc_, a), ib = ShownToIdeal(doc_, b);
         if (!ia || !ib)
             return false;
+        return IdealCurve(*ia, *ib, info);
+    }
+
+    // The ideal camera's straight line from ia to ib as the photo shows it.
+    bool IdealCurve(TDPoint ia, TDPoint ib, const PrintInfo& info)
+    {
         // A piece every 16 device pixels is within a small fraction of a
         // pixel of the curve for any lens a camera has.
-        const double length = std::hypot(ib->x - ia->x, ib->y - ia->y) * c_.scale;
+        const double length = std::hypot(ib.x - ia.x, ib.y - ia.y) * c_.scale;
         const int pieces = std::clamp(static_cast<int>(length / 16.0), 1, 256);
         std::vector<TDPoint> points;
         points.reserve(static_cast<std::size_t>(pieces) + 1);
         for (int i = 0; i <= pieces; ++i) {
             const double t = static_cast<double>(i) / pieces;
-            const std::optional<TDPoint> p = IdealToShown(doc_, {ia->x + (ib->x - ia->x) * t, ia->y + (ib->y - ia->y) * t});
+            const std::optional<TDPoint> p = IdealToShown(doc_, {ia.x + (ib.x - ia.x) * t, ia.y + (ib.y - ia.y) * t});
             if (!p)
                 return false;
             points.push_back(*p);
@@ -96,6 +102,42 @@ public:
         for (std::size_t i = 0; i + 1 < points.size(); ++i)
             Straight(points[i], points[i + 1], info);
         return true;
+    }
+
+    // What of the ideal camera's frame the view shows: the bounds of the
+    // ideal points of the view's part of the photo.  A construction line is
+    // cut to it before it is bent, for its far end (a vanishing point) lies
+    // where no lens maps.
+    const std::array<double, 4>& IdealBounds()
+    {
+        if (idealBounds_)
+            return *idealBounds_;
+        double left = x0_, top = y0_, right = x1_, bottom = y1_;
+        if (c_.imageWidth > 0 && c_.imageHeight > 0) {
+            left = std::max(left, 0.0);
+            top = std::max(top, 0.0);
+            right = std::min(right, static_cast<double>(c_.imageWidth));
+            bottom = std::min(bottom, static_cast<double>(c_.imageHeight));
+        }
+        std::array<double, 4> box{1e300, 1e300, -1e300, -1e300};
+        auto reach = [&](double x, double y) {
+            if (const std::optional<TDPoint> p = ShownToIdeal(doc_, {x, y})) {
+                box[0] = std::min(box[0], p->x);
+                box[1] = std::min(box[1], p->y);
+                box[2] = std::max(box[2], p->x);
+                box[3] = std::max(box[3], p->y);
+            }
+        };
+        constexpr int kSamples = 32;
+        for (int i = 0; i <= kSamples; ++i) {
+            const double x = left + (right - left) * i / kSamples, y = top + (bottom - top) * i / kSamples;
+            reach(x, top);
+            reach(x, bottom);
+            reach(left, y);
+            reach(right, y);
+        }
+        idealBounds_ = box;
+        return *idealBounds_;
     }
 
     void Straight(TDPoint a, TDPoint b, const PrintInfo& info)
@@ -132,8 +174,29 @@ public:
     }
 
     // A ray from the vanishing point v through a corner, ending 5000 image pixels beyond it.
-    void Ray(TDPoint v, TDPoint corner, const PrintInfo& info)
+    // A construction line from the plane's vanishing point of W (w) or H
+    // through corner and on.  Under a lens it is the ideal camera's line,
+    // from its own vanishing point through the corner as it sees it
+    // (idealCorner, or the corner taken through the lens), bent back onto
+    // the photo: the photo's own vanishing points are no construction of a
+    // lens's photo, and a line to them would run off the lines it bent.
+    void Ray(bool w, TDPoint corner, const PrintInfo& info, std::optional<TDPoint> idealCorner = std::nullopt)
     {
+        const TBaseBlock& b = doc_.Plane.base;
+        if (lens_) {
+            const TBaseBlock& ib = M().Plane.base;
+            const TDPoint v = w ? ib.VanishW : ib.VanishH;
+            if (!idealCorner)
+                idealCorner = ShownToIdeal(doc_, corner);
+            if (idealCorner) {
+                const TDPoint far = Polar(*idealCorner, Angle(v, *idealCorner), kRayLength);
+                const std::array<double, 4>& box = IdealBounds();
+                const auto cut = ClipSegment(v, far, box[0], box[1], box[2], box[3]);
+                if (!cut || IdealCurve(cut->first, cut->second, info))
+                    return;
+            }
+        }
+        const TDPoint v = w ? b.VanishW : b.VanishH;
         Line(v, Polar(corner, Angle(v, corner), kRayLength), info);
     }
 
@@ -190,6 +253,7 @@ private:
     const OverlayContext& c_;
     OverlayColors colors_;
     double x0_, y0_, x1_, y1_;
+    std::optional<std::array<double, 4>> idealBounds_;  // left, top, right, bottom
 };
 
 void Painter::Reference()
@@ -199,10 +263,10 @@ void Painter::Reference()
     PrintInfo info;
     if (b.BaseSet == 1 && !Skipped(uCommand::BaseAdjust)) {
         Pen(info, colors_.Base, 1, kStyleConstruction);
-        Ray(b.VanishW, r[1], info);
-        Ray(b.VanishW, r[4], info);
-        Ray(b.VanishH, r[1], info);
-        Ray(b.VanishH, r[2], info);
+        Ray(true, r[1], info);
+        Ray(true, r[4], info);
+        Ray(false, r[1], info);
+        Ray(false, r[2], info);
         Pen(info, colors_.Base, 1, kStyleSolid);
         for (int i = 1; i <= 4; ++i)
             Line(r[static_cast<std::size_t>(i)], r[static_cast<std::size_t>(i + 1)], info);
@@ -254,13 +318,24 @@ void Painter::MeasurementBase()
     const TBaseBlock& b = doc_.Plane.base;
     if (b.BaseUnitSet != 1 || Skipped(uCommand::BaseUnitAdjust))
         return;
-    const auto& u = doc_.Plane.UnitPoint;
+    // Under a lens the measurement base's corners are the ideal camera's
+    // construction, seen on the photo where the lens puts them.
+    std::array<TDPoint, 6> u = doc_.Plane.UnitPoint;
+    std::array<std::optional<TDPoint>, 6> ideal{};
+    if (lens_) {
+        const auto& iu = M().Plane.UnitPoint;
+        for (std::size_t i = 0; i < u.size(); ++i)
+            if (const std::optional<TDPoint> p = IdealToShown(doc_, iu[i])) {
+                u[i] = *p;
+                ideal[i] = iu[i];
+            }
+    }
     PrintInfo info;
     Pen(info, colors_.BaseUnit, 1, kStyleConstruction);
-    Ray(b.VanishW, u[0], info);
-    Ray(b.VanishW, u[3], info);
-    Ray(b.VanishH, u[0], info);
-    Ray(b.VanishH, u[1], info);
+    Ray(true, u[0], info, ideal[0]);
+    Ray(true, u[3], info, ideal[3]);
+    Ray(false, u[0], info, ideal[0]);
+    Ray(false, u[1], info, ideal[1]);
     Pen(info, colors_.BaseUnit, 1, kStyleSolid);
     for (std::size_t i = 1; i <= 4; ++i)
         Line(u[i - 1], u[i], info);
