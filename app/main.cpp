@@ -399,7 +399,7 @@ int main(int argc, char** argv)
             window.Run([&] {
                 const QFileInfo open(QString::fromStdString(window.Doc().ImageFileName));
                 if (!window.HasPhoto() || open.canonicalFilePath() != QFileInfo(photo).canonicalFilePath())
-                    window.LoadFile(photo);
+                    window.OpenInBackground(photo);
             });
         });
     }

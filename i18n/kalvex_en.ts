@@ -2534,6 +2534,10 @@ The manual is at: %2</translation>
         <source>&apos;%1&apos; を書き込めませんでした.</source>
         <translation>&apos;%1&apos; could not be written.</translation>
     </message>
+    <message>
+        <source>写真を開いています: %1</source>
+        <translation>Opening the photo: %1</translation>
+    </message>
 </context>
 <context>
     <name>WindowSession</name>

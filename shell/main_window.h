@@ -158,6 +158,10 @@ public:
     // keep the photo's own copies (a setting or plane switch).
     bool SaveWorkingFiles(bool leavingPhoto);
     void LoadFile(const QString& path);
+    // The photo named when the program starts: read in the background while
+    // the window is already there, with its progress, and opened as LoadFile
+    // opens it.  A photo opened meanwhile by the user wins: this one is dropped.
+    void OpenInBackground(const QString& path);
     void SetCommand(uCommand mode);
     void BaseIndicator();
     void SetFormTitle();
@@ -383,6 +387,10 @@ private:
     void UseJobPrice();
     // The price shown stored with the open job photo; whether it changed.
     bool KeepJobPrice();
+    // Opening a photo: the meter's file asked for first when its setting is
+    // on, and a photo read (or refused) made the open one.
+    void AskPd25File();
+    void OpenRead(const QString& path, const PhotoLoad& loaded);
     // The job file's refusal of a typed price, told once the price field is left.
     void TellJobPriceRefused();
     // Another photo's settings read for the panel, away from the window's thread.
@@ -557,6 +565,9 @@ private:
     std::string jobPriceFor_;
     // The price could not be written to the job file, and the user was told.
     bool jobPriceRefused_ = false;
+    // Counts the photos asked to open: a background read answers only when
+    // no other was asked for after it.
+    std::uint64_t openGeneration_ = 0;
     std::string jobPriceWarning_;  // not told yet: the field still has the keys
     // Declared last: it goes first, finishing the write in flight while
     // everything it reports to is still there.

@@ -43,12 +43,14 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
+#include <QPointer>
 #include <QPrinter>
 #include <QProgressBar>
 #include <QProgressDialog>
 #include <QRadioButton>
 #include <QScreen>
 #include <QStatusBar>
+#include <QThreadPool>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -56,6 +58,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <memory>
 #include <stdexcept>
 
 namespace kvx {
@@ -148,25 +151,32 @@ bool TF001::SaveImageState()
     return SaveWorkingFiles(true);
 }
 
+void TF001::AskPd25File()
+{
+    if (settings_.PD25Flag) {
+        pd25Lines_.clear();
+        if (const auto file = prompter_->OpenPd25(QString::fromStdString(settings_.PD25Folder))) {
+            settings_.PD25Folder = Utf8(QFileInfo(*file).absolutePath());
+            // A meter's file that cannot be read must not keep the photo closed.
+            if (const auto lines = ReadPd25File(file->toStdString())) {
+                for (const std::string& line : *lines)
+                    pd25Lines_ << QString::fromStdString(line);
+            } else {
+                prompter_->Warn(Utf8(Qx("WindowPhoto", "'%1' を読み込めませんでした.").arg(*file)));
+            }
+        }
+    }
+}
+
 void TF001::LoadFile(const QString& typed)
 {
     Guard("LoadFile", [&] {
         // Named from where the program was started, so the recent photos and
         // the recovery note still find it when the program starts elsewhere.
         const QString path = QFileInfo(typed).absoluteFilePath();
-        if (settings_.PD25Flag) {
-            pd25Lines_.clear();
-            if (const auto file = prompter_->OpenPd25(QString::fromStdString(settings_.PD25Folder))) {
-                settings_.PD25Folder = Utf8(QFileInfo(*file).absolutePath());
-                // A meter's file that cannot be read must not keep the photo closed.
-                if (const auto lines = ReadPd25File(file->toStdString())) {
-                    for (const std::string& line : *lines)
-                        pd25Lines_ << QString::fromStdString(line);
-                } else {
-                    prompter_->Warn(Utf8(Qx("WindowPhoto", "'%1' を読み込めませんでした.").arg(*file)));
-                }
-            }
-        }
+        // A photo still being read in the background is not opened after this one.
+        ++openGeneration_;
+        AskPd25File();
         // The new photo is read and checked before the open one is left: a
         // photo that cannot be read leaves everything as it was.
         PhotoLoad loaded;
@@ -175,58 +185,99 @@ void TF001::LoadFile(const QString& typed)
             loaded = PhotoSession::Read(path, settings_, [this](int p) { Progress(p); });
             Progress(0);
         }
-        if (loaded.photo.isNull()) {
-            prompter_->Warn(Utf8(loaded.error));
-            return;
-        }
-        if (!SaveImageState())
-            return;
-        // Work on this photo that a crash left and that could not be brought
-        // back at the start comes back now, instead of its stored copies.
-        const auto waiting = std::find_if(pendingRecovery_.begin(), pendingRecovery_.end(), [&](const PendingRecovery& p) {
-            return RecoveryFor(p, path, loaded.photo.CheckSum());
-        });
-        if (waiting != pendingRecovery_.end()) {
-            const PendingRecovery pending = *waiting;
-            pendingRecovery_.erase(waiting);
-            // Another photo's work may still wait in the working folder.
-            SpareUnrecoveredWork();
-            DropRecoveryInFlight(true);
-            Hourglass hourglass;
-            BringBack(pending, loaded.photo);
-            return;
-        }
-        SpareUnrecoveredWork();
-        // The working files are about to become the next photo's: a note
-        // naming this one must not outlive them.
-        ForgetRecovery();
-        Hourglass hourglass;
-        PushRecent(settings_.LastFileName, Utf8(path));
-
-        diagnostic_ = false;
-        sizesTyped_ = false;
-        referenceToJudge_ = false;
-        referenceWeak_ = false;
-        const PhotoKey id = IdentifyPhoto(path, loaded.photo, Utf8(path), loaded.photo.CheckSum(), home_.Home());
-        BringFromCurrentJob(id);
-        const std::string damage = photo_.Open(
-            loaded.photo, Utf8(path), WorkingFolder(), id, [this] { return PrepareWorkingFiles(); },
-            [this](int p) { Progress(p); });
-        Progress(0);
-        FindCameraProfile(editor_, path, paths_.folders.ProfilesFolder());
-        UseJobPrice();
-        ShowDisplayedPhoto();
-        SyncToolOptions();
-        // The photo is open; what could be read of its measurements is kept.
-        if (!damage.empty())
-            prompter_->Error(damage);
-
-        ZoomAll();
-        SetPanWindow();
-        SetCommand(uCommand::None);
-        SetFormTitle();
-        RefreshJobPanel();
+        OpenRead(path, loaded);
     });
+}
+
+void TF001::OpenInBackground(const QString& typed)
+{
+    Guard("OpenInBackground", [&] {
+        const QString path = QFileInfo(typed).absoluteFilePath();
+        const std::uint64_t generation = ++openGeneration_;
+        AskPd25File();
+        // The window is there at once; the photo follows.  Until it is shown
+        // there is no photo to click on, so nothing done meanwhile lands on it.
+        SetStatusText(2, Utf8(Qx("WindowPhoto", "写真を開いています: %1").arg(QFileInfo(path).fileName())));
+        Progress(1);
+        QPointer<TF001> self(this);
+        const TAppSettings settings = settings_;
+        QThreadPool::globalInstance()->start([self, path, settings, generation] {
+            auto loaded = std::make_shared<PhotoLoad>();
+            try {
+                *loaded = PhotoSession::Read(path, settings, [self, generation](int p) {
+                    QMetaObject::invokeMethod(qApp, [self, generation, p] {
+                        if (self && self->openGeneration_ == generation)
+                            self->Progress(std::max(p, 1));
+                    }, Qt::QueuedConnection);
+                });
+            } catch (const std::exception& e) {
+                loaded->photo = Photo();
+                loaded->error = QString::fromStdString(e.what());
+            }
+            QMetaObject::invokeMethod(qApp, [self, path, loaded, generation] {
+                // Another photo opened meanwhile: this one is not wanted any more.
+                if (!self || self->openGeneration_ != generation)
+                    return;
+                self->Progress(0);
+                self->Run([&] { Guard("LoadFile", [&] { self->OpenRead(path, *loaded); }); });
+            }, Qt::QueuedConnection);
+        });
+    });
+}
+
+void TF001::OpenRead(const QString& path, const PhotoLoad& loaded)
+{
+    if (loaded.photo.isNull()) {
+        prompter_->Warn(Utf8(loaded.error));
+        return;
+    }
+    if (!SaveImageState())
+        return;
+    // Work on this photo that a crash left and that could not be brought
+    // back at the start comes back now, instead of its stored copies.
+    const auto waiting = std::find_if(pendingRecovery_.begin(), pendingRecovery_.end(), [&](const PendingRecovery& p) {
+        return RecoveryFor(p, path, loaded.photo.CheckSum());
+    });
+    if (waiting != pendingRecovery_.end()) {
+        const PendingRecovery pending = *waiting;
+        pendingRecovery_.erase(waiting);
+        // Another photo's work may still wait in the working folder.
+        SpareUnrecoveredWork();
+        DropRecoveryInFlight(true);
+        Hourglass hourglass;
+        BringBack(pending, loaded.photo);
+        return;
+    }
+    SpareUnrecoveredWork();
+    // The working files are about to become the next photo's: a note
+    // naming this one must not outlive them.
+    ForgetRecovery();
+    Hourglass hourglass;
+    PushRecent(settings_.LastFileName, Utf8(path));
+
+    diagnostic_ = false;
+    sizesTyped_ = false;
+    referenceToJudge_ = false;
+    referenceWeak_ = false;
+    const PhotoKey id = IdentifyPhoto(path, loaded.photo, Utf8(path), loaded.photo.CheckSum(), home_.Home());
+    BringFromCurrentJob(id);
+    const std::string damage = photo_.Open(
+        loaded.photo, Utf8(path), WorkingFolder(), id, [this] { return PrepareWorkingFiles(); },
+        [this](int p) { Progress(p); });
+    Progress(0);
+    FindCameraProfile(editor_, path, paths_.folders.ProfilesFolder());
+    UseJobPrice();
+    ShowDisplayedPhoto();
+    SyncToolOptions();
+    // The photo is open; what could be read of its measurements is kept.
+    if (!damage.empty())
+        prompter_->Error(damage);
+
+    ZoomAll();
+    SetPanWindow();
+    SetCommand(uCommand::None);
+    SetFormTitle();
+    RefreshJobPanel();
 }
 
 void TF001::mnOpenClick()

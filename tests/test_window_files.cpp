@@ -45,6 +45,10 @@
 #include <QTemporaryDir>
 #include <QCheckBox>
 #include <QCryptographicHash>
+#include <QProgressBar>
+#include <QThreadPool>
+#include <QLabel>
+#include <QFileInfo>
 #include <QTest>
 #include <QTimer>
 
@@ -85,6 +89,7 @@ private slots:
     void theChosenPlaneStaysCurrentWhateverTheSaveDoes();
     void theKeepQuestionsButtonsSayWhatTheyDo_data();
     void theKeepQuestionsButtonsSayWhatTheyDo();
+    void thePhotoNamedAtTheStartFollowsTheWindow();
 };
 
 void WindowFilesTest::aDamagedJpegIsToldInTheInterfacesLanguage()
@@ -994,6 +999,92 @@ void WindowFilesTest::theKeepQuestionsButtonsSayWhatTheyDo()
     TF001& again = f.Open();
     again.LoadFile(photo);
     QCOMPARE(again.Doc().Plane.DistanceCount(), kept);
+    f.Close();
+}
+
+namespace {
+
+// Counts the paints of a window's widgets while no photo is shown.
+class PaintsWithoutPhoto : public QObject {
+public:
+    explicit PaintsWithoutPhoto(TF001& w) : w_(w) { qApp->installEventFilter(this); }
+    ~PaintsWithoutPhoto() override { qApp->removeEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (e->type() == QEvent::Paint && !w_.HasPhoto())
+            if (auto* widget = qobject_cast<QWidget*>(o); widget && widget->window() == &w_)
+                ++count;
+        return false;
+    }
+
+private:
+    TF001& w_;
+};
+
+} // namespace
+
+// The photo named on the command line is read while the window is already
+// there and painted, with its progress and a line saying what is opened; a
+// photo the user opens meanwhile wins, and one that cannot be read is told.
+void WindowFilesTest::thePhotoNamedAtTheStartFollowsTheWindow()
+{
+    QTemporaryDir folder;
+    // Large enough to take a while to read: 24 megapixels of noise.
+    QImage image(6000, 4000, QImage::Format_RGB888);
+    std::uint32_t noise = 7;
+    for (int y = 0; y < image.height(); ++y) {
+        uchar* row = image.scanLine(y);
+        for (int x = 0; x < image.width() * 3; ++x) {
+            noise = noise * 1664525u + 1013904223u;
+            row[x] = static_cast<uchar>(noise >> 24);
+        }
+    }
+    const QString big = folder.filePath(QStringLiteral("big.jpg"));
+    QVERIFY(kvx::Photo(image).SaveJpeg(big));
+    Fixture f;
+    const QString small = f.Photo(QStringLiteral("small.jpg"), QColor(90, 140, 60));
+    TF001& w = f.Open();
+    auto* status = w.findChild<QLabel*>(QStringLiteral("StatusPanel2"));
+    auto* progress = w.findChild<QProgressBar*>(QStringLiteral("ProgressBar1"));
+
+    {
+        PaintsWithoutPhoto paints(w);
+        w.OpenInBackground(big);
+        QVERIFY(!w.HasPhoto());
+        QVERIFY2(status->text().contains(QStringLiteral("big.jpg")), qPrintable(status->text()));
+        QVERIFY(progress->value() > 0);
+        w.Display()->viewport()->update();
+        QTRY_VERIFY_WITH_TIMEOUT(w.HasPhoto(), 20000);
+        QVERIFY2(paints.count > 0, "the window was not painted before the photo came");
+    }
+    QCOMPARE(QFileInfo(QString::fromStdString(w.Doc().ImageFileName)).fileName(), QStringLiteral("big.jpg"));
+    QCOMPARE(progress->value(), 0);
+
+    // Another photo opened while the first is still read: the first never comes.
+    w.OpenInBackground(big);
+    w.LoadFile(small);
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    QCOMPARE(QFileInfo(QString::fromStdString(w.Doc().ImageFileName)).fileName(), QStringLiteral("small.jpg"));
+
+    // What is no photo is told, and the open photo stays.
+    const QString notAPhoto = folder.filePath(QStringLiteral("notes.jpg"));
+    {
+        QFile file(notAPhoto);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("not a photo at all");
+    }
+    const std::size_t warned = f.prompter->warnings.size();
+    w.OpenInBackground(notAPhoto);
+    QTRY_COMPARE(f.prompter->warnings.size(), warned + 1);
+    QVERIFY2(QString::fromStdString(f.prompter->warnings.back()).contains(QStringLiteral("notes.jpg")),
+             f.prompter->warnings.back().c_str());
+    QCOMPARE(QFileInfo(QString::fromStdString(w.Doc().ImageFileName)).fileName(), QStringLiteral("small.jpg"));
+    QCOMPARE(progress->value(), 0);
     f.Close();
 }
 
