@@ -21,6 +21,7 @@
 #include "output/overlay/overlay.h"
 #include "widgets/calc_edit.h"
 #include "widgets/focus_manager.h"
+#include "widgets/start_hint.h"
 #include "shell/window_helpers.h"
 #include "shell/photo_open.h"
 
@@ -199,6 +200,8 @@ void TF001::OpenInBackground(const QString& typed)
         // there is no photo to click on, so nothing done meanwhile lands on it.
         SetStatusText(2, Utf8(Qx("WindowPhoto", "写真を開いています: %1").arg(QFileInfo(path).fileName())));
         Progress(1);
+        // "Open a photo" would only invite a second photo over the one coming.
+        startHint_->hide();
         QPointer<TF001> self(this);
         const TAppSettings settings = settings_;
         QThreadPool::globalInstance()->start([self, path, settings, generation] {
@@ -229,6 +232,7 @@ void TF001::OpenRead(const QString& path, const PhotoLoad& loaded)
 {
     if (loaded.photo.isNull()) {
         prompter_->Warn(Utf8(loaded.error));
+        UpdateStartHint();
         return;
     }
     if (!SaveImageState())

@@ -1056,6 +1056,8 @@ void WindowFilesTest::thePhotoNamedAtTheStartFollowsTheWindow()
         QVERIFY(!w.HasPhoto());
         QVERIFY2(status->text().contains(QStringLiteral("big.jpg")), qPrintable(status->text()));
         QVERIFY(progress->value() > 0);
+        // The start's "open a photo" is not offered over the photo coming.
+        QVERIFY(!w.findChild<QWidget*>(QStringLiteral("StartHint"))->isVisible());
         w.Display()->viewport()->update();
         QTRY_VERIFY_WITH_TIMEOUT(w.HasPhoto(), 20000);
         QVERIFY2(paints.count > 0, "the window was not painted before the photo came");
@@ -1086,6 +1088,15 @@ void WindowFilesTest::thePhotoNamedAtTheStartFollowsTheWindow()
     QCOMPARE(QFileInfo(QString::fromStdString(w.Doc().ImageFileName)).fileName(), QStringLiteral("small.jpg"));
     QCOMPARE(progress->value(), 0);
     f.Close();
+
+    // At the start, with no photo open: told, and the start's offer comes back.
+    Fixture g;
+    TF001& empty = g.Open();
+    empty.OpenInBackground(notAPhoto);
+    QTRY_COMPARE(g.prompter->warnings.size(), std::size_t{1});
+    QVERIFY(!empty.HasPhoto());
+    QVERIFY(empty.findChild<QWidget*>(QStringLiteral("StartHint"))->isVisible());
+    g.Close();
 }
 
 QTEST_MAIN(WindowFilesTest)
