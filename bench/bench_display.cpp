@@ -221,6 +221,14 @@ void BM_RealisticOverlay(benchmark::State& state)
     context.uCommand = uCommand::Distance;
     QImage target(1200, 800, QImage::Format_RGB32);
     const bool cold = state.range(0) == 0;
+    // The first repaint, untimed: warm 1 is every later one.  (Timed, it was
+    // one of the few repetitions a slow repaint gets and made the warm rows
+    // a mixture of both.)
+    {
+        QPainter p(&target);
+        PainterCanvas canvas(p);
+        DrawBase(canvas, doc, context);
+    }
     for (auto _ : state) {
         if (cold)
             doc.Deltas.Clear();

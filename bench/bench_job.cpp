@@ -102,8 +102,8 @@ BENCHMARK(BM_EditWithJobTotals)->ArgName("job")->Arg(0)->Arg(1)->Unit(benchmark:
 
 // A job of 50 photos of 24 megapixels opened in a fresh window: the time until
 // the panel lists them and can be clicked (OpenJob returns), the photos' reads
-// and thumbnails following in the background.  The reference is the same job
-// with a single photo.
+// and thumbnails following in the background (thumbnails_ms: until the last
+// thumbnail is in).  The reference is the same job with a single photo.
 void BM_OpenJob(benchmark::State& state)
 {
     const int count = static_cast<int>(state.range(0));
@@ -128,19 +128,35 @@ void BM_OpenJob(benchmark::State& state)
         QCoreApplication::processEvents();
         f.Close();
     }
+    double thumbnailSeconds = 0;
     for (auto _ : state) {
         state.PauseTiming();
         TF001& w = f.Open();
         state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
         const bool opened = w.OpenJob(job);
         state.PauseTiming();
         if (!opened || w.JobDock()->Count() != count)
             state.SkipWithError("the job did not open");
+        // When the last thumbnail has come in, the reads going on beside them.
+        const auto thumbnails = [&] {
+            for (int row = 0; row < w.JobDock()->Count(); ++row)
+                if (!w.JobDock()->HasThumbnail(row))
+                    return false;
+            return true;
+        };
+        const auto deadline = start + std::chrono::seconds(120);
+        while (opened && !thumbnails() && std::chrono::steady_clock::now() < deadline)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        if (!thumbnails())
+            state.SkipWithError("thumbnails missing");
+        thumbnailSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         QThreadPool::globalInstance()->waitForDone();
         QCoreApplication::processEvents();
         f.Close();
         state.ResumeTiming();
     }
+    state.counters["thumbnails_ms"] = 1000.0 * thumbnailSeconds / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_OpenJob)->ArgName("photos")->Arg(1)->Arg(50)->Unit(benchmark::kMillisecond)->Iterations(5);
 
