@@ -956,6 +956,11 @@ void Editor::LoadLens(const std::filesystem::path& folder)
     Track(kChangeShown, [&](Document& d) { LoadLensFile(d, folder); });
 }
 
+void Editor::MarkKept()
+{
+    Run("", kChangeShown, false, [](Document& d) { d.Modified = 0; });
+}
+
 void Editor::MarkUnkept()
 {
     // Brought back after a crash: changed and not kept, but no step to undo.

@@ -235,6 +235,10 @@ public:
     void LoadLens(const std::filesystem::path& folder);
     // The measurements count as changed and not kept (brought back after a crash).
     void MarkUnkept();
+    // The measurements were kept in the photo's copies without leaving it (a
+    // job's outputs read them from there): leaving it asks nothing more.  No
+    // step: an undo brings back a state the copies do not hold, as changed.
+    void MarkKept();
     // No photo: empty measurements, no name.
     void ClosePhoto();
     // Writes the current setting to the working files (after ending an open chain).

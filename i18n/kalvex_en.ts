@@ -2242,6 +2242,18 @@
         <source>新規ジョブ(&amp;B)…</source>
         <translation>New Jo&amp;b…</translation>
     </message>
+    <message>
+        <source>ジョブの報告書(&amp;R)…</source>
+        <translation>Job &amp;report (PDF)…</translation>
+    </message>
+    <message>
+        <source>ジョブの結果ファイル(&amp;U)…</source>
+        <translation>Job res&amp;ults file…</translation>
+    </message>
+    <message>
+        <source>ジョブのブック(&amp;W)…</source>
+        <translation>Job wor&amp;kbook (xlsx)…</translation>
+    </message>
 </context>
 <context>
     <name>WindowCommands</name>
@@ -2394,6 +2406,22 @@
     <message>
         <source>一時フォルダを作れません.</source>
         <translation>Cannot make a temporary folder.</translation>
+    </message>
+    <message>
+        <source>ジョブの報告書</source>
+        <translation>Job report</translation>
+    </message>
+    <message>
+        <source>ジョブの結果ファイル</source>
+        <translation>Job results file</translation>
+    </message>
+    <message>
+        <source>ジョブのブック</source>
+        <translation>Job workbook</translation>
+    </message>
+    <message>
+        <source>次の写真は &apos;%1&apos; に入っていません:<byte value="xd"/>%2</source>
+        <translation>These photos are not in &apos;%1&apos;:<byte value="xd"/>%2</translation>
     </message>
 </context>
 <context>

@@ -14,10 +14,8 @@
 #include <QString>
 
 #include <algorithm>
-#include <atomic>
 #include <filesystem>
 #include <ostream>
-#include <thread>
 #include <vector>
 
 namespace kvx {
@@ -104,48 +102,11 @@ int RunBatchJob(const BatchJobOptions& options, const Folders& folders, std::ost
         ReadSettings(folders.IniFile(), DefaultSettings(folders.ExeFolder.string(), folders.ExeFolder.string()));
 
     const std::size_t count = job.photos.size();
-    std::size_t workers = options.jobs > 0 ? static_cast<std::size_t>(options.jobs)
-                                           : std::max(1u, std::thread::hardware_concurrency());
-    workers = std::clamp<std::size_t>(workers, 1, std::max<std::size_t>(count, 1));
-    // What the outputs need of each photo, in the job's order whichever worker opened it.
-    std::vector<std::optional<JobReportPhoto>> taken(count);
-    std::vector<std::string> failures(count);
-    std::vector<std::string> notes(count);
-    std::atomic<std::size_t> next{0};
-    auto work = [&] {
-        for (std::size_t i = next++; i < count; i = next++) {
-            // No exception may end a worker: it would end the program.
-            try {
-                const fs::path folder = scratch.path() / ("photo" + std::to_string(i + 1));
-                std::error_code ec;
-                fs::create_directory(folder, ec);
-                if (ec) {
-                    failures[i] = ec.message();
-                    continue;
-                }
-                OpenedJobPhoto opened = OpenJobPhoto(job, i, folder, settings, folders.ProfilesFolder());
-                if (!opened.error.empty()) {
-                    failures[i] = opened.error;
-                    continue;
-                }
-                notes[i] = opened.note;
-                taken[i] = TakeJobPhoto(job.photos[i].title, opened.editor->Doc(), opened.work, folder,
-                                        options.pdf.has_value());
-                // Its working files are not needed once taken.
-                fs::remove_all(folder, ec);
-            } catch (const std::exception& e) {
-                failures[i] = e.what();
-            } catch (...) {
-                failures[i] = "unexpected error";
-            }
-        }
-    };
-    {
-        std::vector<std::jthread> threads;
-        for (std::size_t t = 1; t < workers; ++t)
-            threads.emplace_back(work);
-        work();
-    }
+    const std::size_t workers = options.jobs > 0 ? static_cast<std::size_t>(options.jobs) : 0;
+    const TakenJobPhotos took =
+        TakeJobPhotos(job, settings, folders.ProfilesFolder(), scratch.path(), workers, options.pdf.has_value());
+    const std::vector<std::string>& failures = took.failures;
+    const std::vector<std::string>& notes = took.notes;
     int status = 0;
     for (std::size_t i = 0; i < count; ++i) {
         if (!failures[i].empty()) {
@@ -155,10 +116,7 @@ int RunBatchJob(const BatchJobOptions& options, const Folders& folders, std::ost
             err << "kalvex: photo " << i + 1 << " '" << JobPhotoName(job.photos[i]) << "': " << OnLines(notes[i]) << "\n";
         }
     }
-    std::vector<JobReportPhoto> photos;
-    for (std::optional<JobReportPhoto>& p : taken)
-        if (p)
-            photos.push_back(std::move(*p));
+    const std::vector<JobReportPhoto>& photos = took.photos;
     auto write = [&](const std::optional<std::string>& target, const auto& writer) {
         if (!target)
             return;

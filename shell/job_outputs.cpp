@@ -2,6 +2,7 @@
 
 #include "output/export/results_table.h"
 #include "shell/export_to.h"
+#include "shell/job_photos.h"
 #include "shell/path_names.h"
 #include "shell/report_file.h"
 #include "base/safe_file.h"
@@ -10,7 +11,11 @@
 
 #include <QDate>
 
+#include <algorithm>
+#include <atomic>
+#include <optional>
 #include <stdexcept>
+#include <thread>
 
 namespace kvx {
 
@@ -58,6 +63,58 @@ JobReportPhoto TakeJobPhoto(const std::string& title, const Document& doc, const
         p.detail = PhotoDetail(doc);
     }
     return p;
+}
+
+TakenJobPhotos TakeJobPhotos(const Job& job, const TAppSettings& settings, const fs::path& profiles, const fs::path& scratch,
+                             std::size_t workers, bool forReport)
+{
+    const std::size_t count = job.photos.size();
+    if (workers == 0)
+        workers = std::max(1u, std::thread::hardware_concurrency());
+    workers = std::clamp<std::size_t>(workers, 1, std::max<std::size_t>(count, 1));
+    // Each photo's part in the job's order, whichever worker opened it.
+    std::vector<std::optional<JobReportPhoto>> taken(count);
+    TakenJobPhotos out;
+    out.failures.resize(count);
+    out.notes.resize(count);
+    std::atomic<std::size_t> next{0};
+    auto work = [&] {
+        for (std::size_t i = next++; i < count; i = next++) {
+            // No exception may end a worker: it would end the program.
+            try {
+                const fs::path folder = scratch / ("photo" + std::to_string(i + 1));
+                std::error_code ec;
+                fs::create_directory(folder, ec);
+                if (ec) {
+                    out.failures[i] = ec.message();
+                    continue;
+                }
+                OpenedJobPhoto opened = OpenJobPhoto(job, i, folder, settings, profiles);
+                if (!opened.error.empty()) {
+                    out.failures[i] = opened.error;
+                    continue;
+                }
+                out.notes[i] = opened.note;
+                taken[i] = TakeJobPhoto(job.photos[i].title, opened.editor->Doc(), opened.work, folder, forReport);
+                // Its working files are not needed once taken.
+                fs::remove_all(folder, ec);
+            } catch (const std::exception& e) {
+                out.failures[i] = e.what();
+            } catch (...) {
+                out.failures[i] = "unexpected error";
+            }
+        }
+    };
+    {
+        std::vector<std::jthread> threads;
+        for (std::size_t t = 1; t < workers; ++t)
+            threads.emplace_back(work);
+        work();
+    }
+    for (std::optional<JobReportPhoto>& p : taken)
+        if (p)
+            out.photos.push_back(std::move(*p));
+    return out;
 }
 
 WorkbookTexts JobWorkbookTexts()

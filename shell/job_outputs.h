@@ -11,6 +11,7 @@
 #include "measure/model.h"
 #include "output/report/job_report.h"
 #include "base/app_settings.h"
+#include "shell/job.h"
 
 #include <QString>
 
@@ -29,6 +30,20 @@ namespace kvx {
 // Throws WorkFileReadError when another setting's working file is damaged.
 JobReportPhoto TakeJobPhoto(const std::string& title, const Document& doc, const Photo& work,
                             const std::filesystem::path& workFolder, bool forReport = true);
+
+// What the job's outputs need of every photo of job, each opened the usual
+// way in a folder of its own under scratch (removed once taken), up to
+// workers at once (0: one a processor); the outputs are the same for any
+// number.  photos in the job's order, without those that failed; failures
+// and notes by the photo's index (empty when none).  forReport as for
+// TakeJobPhoto.
+struct TakenJobPhotos {
+    std::vector<JobReportPhoto> photos;
+    std::vector<std::string> failures;
+    std::vector<std::string> notes;
+};
+TakenJobPhotos TakeJobPhotos(const Job& job, const TAppSettings& settings, const std::filesystem::path& profiles,
+                             const std::filesystem::path& scratch, std::size_t workers, bool forReport);
 
 // The workbook's words in the interface's language.
 WorkbookTexts JobWorkbookTexts();

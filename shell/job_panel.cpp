@@ -135,6 +135,14 @@ void JobPanel::SetRows(const std::vector<JobPanelRow>& rows)
     UpdateButtons();
 }
 
+void JobPanel::SelectRow(int row)
+{
+    filling_ = true;
+    list_->setCurrentRow(row);
+    filling_ = false;
+    UpdateButtons();
+}
+
 void JobPanel::SetTotals(const QString& text)
 {
     totals_->setText(text);

@@ -39,6 +39,9 @@ public:
     void SetTotals(const QString& text);
     int Count() const;
     int CurrentRow() const;
+    // Makes row the list's current one without choosing its photo (the
+    // photo shown stayed, as when keeping the one left was cancelled).
+    void SelectRow(int row);
     // The text a row shows (for tests and the accessible name).
     QString RowText(int row) const;
     QListWidget* List() const { return list_; }

@@ -158,6 +158,10 @@ public:
     // keep the photo's own copies (a setting or plane switch).
     bool SaveWorkingFiles(bool leavingPhoto);
     void LoadFile(const QString& path);
+    // The job's outputs from the window, as --batch-job writes them: the
+    // photo shown is kept first, then every photo read from the job.
+    enum class JobOutput { Report, Table, Workbook };
+    void ExportJob(JobOutput output);
     // The photo named when the program starts: read in the background while
     // the window is already there, with its progress, and opened as LoadFile
     // opens it.  A photo opened meanwhile by the user wins: this one is dropped.

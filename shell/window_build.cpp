@@ -104,6 +104,12 @@ void TF001::BuildMenus()
     mnFile->addSeparator();
     AddAction(mnFile, QStringLiteral("mnOpenJob"), Qx("WindowBuild", "ジョブを開く(&J)…"), [this] { mnOpenJobClick(); });
     AddAction(mnFile, QStringLiteral("mnNewJob"), Qx("WindowBuild", "新規ジョブ(&B)…"), [this] { mnNewJobClick(); });
+    AddAction(mnFile, QStringLiteral("mnJobReport"), Qx("WindowBuild", "ジョブの報告書(&R)…"),
+              [this] { ExportJob(JobOutput::Report); });
+    AddAction(mnFile, QStringLiteral("mnJobTable"), Qx("WindowBuild", "ジョブの結果ファイル(&U)…"),
+              [this] { ExportJob(JobOutput::Table); });
+    AddAction(mnFile, QStringLiteral("mnJobWorkbook"), Qx("WindowBuild", "ジョブのブック(&W)…"),
+              [this] { ExportJob(JobOutput::Workbook); });
     mnFile->addSeparator();
     AddAction(mnFile, QStringLiteral("mnPdfOut"), Qx("WindowBuild", "ＰＤＦファイル出力(&F)"), nullptr);
     connect(actions_[QStringLiteral("mnPdfOut")], &QAction::triggered, this, [this] { Run([&] { mnPdfOutClick(); }); });

@@ -5,12 +5,15 @@
 
 #include "base/error_trail.h"
 #include "base/safe_file.h"
+#include "base/scratch_folder.h"
 #include "base/translate.h"
 #include "measure/computation.h"
 #include "measure/numfmt.h"
 #include "measure/workfiles.h"
 #include "output/export/results_table.h"
 #include "shell/home_claim.h"
+#include "shell/export_to.h"
+#include "shell/job_outputs.h"
 #include "shell/job_panel.h"
 #include "shell/job_photos.h"
 #include "shell/path_names.h"
@@ -181,6 +184,79 @@ bool TF001::OpenJob(const QString& path)
         opened = true;
     });
     return opened;
+}
+
+void TF001::ExportJob(JobOutput output)
+{
+    Guard("ExportJob", [&] {
+        if (!job_)
+            return;
+        // Every photo is read from the job's copies: the one shown is kept
+        // there first, through the usual question, and stays shown.
+        if (HasPhoto()) {
+            const bool changed = doc_.Modified == 1;
+            if (!SaveImageState())
+                return;
+            if (changed)
+                editor_.MarkKept();
+        }
+        KeepJobPrice();
+        const std::string stem = fs::path(job_->file).stem().string();
+        QString caption, suffix, filter;
+        ExportKind kind = ExportKind::Table;
+        switch (output) {
+        case JobOutput::Report:
+            caption = Qx("WindowJob", "ジョブの報告書");
+            suffix = QStringLiteral(".pdf");
+            filter = QStringLiteral("pdf files (*.pdf)");
+            kind = ExportKind::Report;
+            break;
+        case JobOutput::Table:
+            caption = Qx("WindowJob", "ジョブの結果ファイル");
+            suffix = QStringLiteral(".csv");
+            filter = QStringLiteral("csv files (*.csv)");
+            break;
+        case JobOutput::Workbook:
+            caption = Qx("WindowJob", "ジョブのブック");
+            suffix = QStringLiteral(".xlsx");
+            filter = QStringLiteral("xlsx files (*.xlsx)");
+            break;
+        }
+        // The save dialog starts in the job's folder, where its outputs belong.
+        const std::string beside = (job_->Folder() / stem).string();
+        ExportTo(*prompter_, exportFolders_, beside,
+                 {caption, kind, QString::fromStdString(stem) + suffix, filter,
+                  [output] { return "ExportJob [output = " + std::to_string(static_cast<int>(output)) + "]"; }},
+                 [&](const QString& path) {
+                     TakenJobPhotos took;
+                     {
+                         Hourglass hourglass;
+                         ScratchFolder scratch("kalvex-job");
+                         if (!scratch.valid())
+                             return Utf8(Qx("WindowJob", "一時フォルダを作れません."));
+                         took = TakeJobPhotos(*job_, settings_, paths_.folders.ProfilesFolder(), scratch.path(), 0,
+                                              output == JobOutput::Report);
+                         if (output == JobOutput::Report) {
+                             int process = 0;
+                             WriteJobReportFile(path, took.photos, stem, settings_, process);
+                         } else if (output == JobOutput::Table) {
+                             WriteJobResultsTable(path, took.photos, settings_);
+                         } else {
+                             WriteJobWorkbook(path, took.photos, settings_);
+                         }
+                     }
+                     // What could not be read is named; the others are written.
+                     QStringList left;
+                     for (std::size_t i = 0; i < took.failures.size(); ++i)
+                         if (!took.failures[i].empty())
+                             left << QStringLiteral("%1: %2").arg(QString::fromStdString(JobPhotoName(job_->photos[i])),
+                                                                 QString::fromStdString(took.failures[i]));
+                     if (!left.isEmpty())
+                         prompter_->Warn(Utf8(Qx("WindowJob", "次の写真は '%1' に入っていません:\r%2")
+                                                  .arg(path, left.join(QLatin1Char('\r')))));
+                     return std::string();
+                 });
+    });
 }
 
 void TF001::CloseJob()
@@ -361,6 +437,10 @@ void TF001::ChooseJobPhoto(int row)
         }
         LoadFile(PathText(place.file));
         RefreshJobPanel();
+        // Kept or refused, the photo left may still be the one shown: the
+        // list says so, or renaming would rename the photo clicked instead.
+        if (CurrentJobIndex() != row)
+            jobPanel_->SelectRow(CurrentJobIndex());
     });
 }
 

@@ -310,6 +310,8 @@ void TF001::mnFileClick()
         mnFileName0->setVisible(true);
     }
     actions_[QStringLiteral("mnPhotoInfo")]->setEnabled(HasPhoto());
+    for (const char* job : {"mnJobReport", "mnJobTable", "mnJobWorkbook"})
+        actions_[QString::fromLatin1(job)]->setEnabled(HasJob());
     actions_[QStringLiteral("mnPrint")]->setVisible(QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier);
 }
 

@@ -170,6 +170,10 @@ private slots:
 
 private:
     QString MeasuredJob(QTemporaryDir& folder, JobWindow& j);
+
+private slots:
+    void theWindowWritesTheJobsOutputsAsTheBatchRunDoes();
+    void aSwitchCancelledLeavesTheShownPhotosRowCurrent();
 };
 
 void WindowJobTest::aJobIsMadeMeasuredKeptReopenedAndCopied()
@@ -556,6 +560,96 @@ void WindowJobTest::aPhotoThatFailsIsNamedAndTheOthersAreWritten()
     QVERIFY2(run.err.contains("p2") && run.err.contains("not in the job's folder"), run.err.constData());
     const QByteArray written = Bytes(table);
     QVERIFY2(written.contains("p1") && written.contains("p3") && !written.contains("p2.jpg"), written.constData());
+}
+
+// The job's report, results file and workbook from the File menu are those
+// --batch-job writes of the same job, the photo shown with a change not yet
+// kept included: the window keeps it first, through the usual question.
+void WindowJobTest::theWindowWritesTheJobsOutputsAsTheBatchRunDoes()
+{
+    QTemporaryDir folder;
+    JobWindow j;
+    const QString jobFile = MeasuredJob(folder, j);
+    QVERIFY(!jobFile.isEmpty());
+    TF001& w = j.Open();
+    QVERIFY(w.OpenJob(jobFile));
+    ClickRow(j.Panel(), 1);
+    Set(w, [](Document& d) { d.Plane.Distances.Append(TDistance{0, {150.0, 200.0}, {330.0, 210.0}}); });
+    Set(w, [](Document& d) { d.Modified = 1; });
+    QTemporaryDir out;
+    const std::size_t asked = j.prompter->questions.size();
+    struct Output {
+        const char* action;
+        const char* file;
+    };
+    for (const Output o : {Output{"mnJobTable", "window.csv"}, Output{"mnJobWorkbook", "window.xlsx"},
+                           Output{"mnJobReport", "window.pdf"}}) {
+        j.prompter->textTarget = out.filePath(QString::fromLatin1(o.file));
+        QAction* action = w.Action(QString::fromLatin1(o.action));
+        QVERIFY(action);
+        action->trigger();
+        QVERIFY2(QFileInfo::exists(out.filePath(QString::fromLatin1(o.file))), o.file);
+    }
+    // Asked once whether to keep the change; kept, nothing more is asked.
+    QCOMPARE(j.prompter->questions.size(), asked + 1);
+    QVERIFY(j.prompter->warnings.empty());
+    const QString home = j.f.home.path();
+    j.Close();
+
+    // In the window's language: the workbook and the report speak it.
+    const auto [ran, said] = Tool(QStringLiteral(KALVEX_BINARY),
+                                   {QStringLiteral("--lang"), QStringLiteral("ja"), QStringLiteral("--batch-job"), jobFile,
+                                    QStringLiteral("--home"), home, QStringLiteral("--table"), out.filePath(QStringLiteral("batch.csv")),
+                                    QStringLiteral("--xlsx"), out.filePath(QStringLiteral("batch.xlsx")), QStringLiteral("--pdf"),
+                                    out.filePath(QStringLiteral("batch.pdf"))});
+    QVERIFY2(ran == 0, said.constData());
+    const QByteArray table = Bytes(out.filePath(QStringLiteral("window.csv")));
+    // The change kept from the window is in it: four distances over three photos.
+    QCOMPARE(table.count("p2"), Bytes(out.filePath(QStringLiteral("batch.csv"))).count("p2"));
+    QCOMPARE(table, Bytes(out.filePath(QStringLiteral("batch.csv"))));
+    const auto parts = [&](const char* name) {
+        const auto [code, text] = Tool(QStringLiteral("python3"),
+                                       {QStringLiteral("-c"),
+                                        QStringLiteral("import sys, zipfile\n"
+                                                       "z = zipfile.ZipFile(sys.argv[1])\n"
+                                                       "for n in sorted(z.namelist()):\n"
+                                                       "    if n != 'docProps/core.xml':\n"
+                                                       "        sys.stdout.write(n + '\\n' + z.read(n).decode('utf-8', 'replace') + '\\n')\n"),
+                                        out.filePath(QString::fromLatin1(name))});
+        return code == 0 ? text : QByteArray();
+    };
+    QVERIFY(!parts("window.xlsx").isEmpty());
+    QCOMPARE(parts("window.xlsx"), parts("batch.xlsx"));
+    const auto pages = [&](const char* name) {
+        const auto [code, text] = Tool(QStringLiteral("pdftotext"), {out.filePath(QString::fromLatin1(name)), QStringLiteral("-")});
+        return code == 0 ? text : QByteArray();
+    };
+    QVERIFY(!pages("window.pdf").isEmpty());
+    QCOMPARE(pages("window.pdf"), pages("batch.pdf"));
+}
+
+// Another photo clicked and keeping the one shown cancelled: the photo shown
+// stays, and so does its row as the list's current one, which the rename and
+// the reordering act on.
+void WindowJobTest::aSwitchCancelledLeavesTheShownPhotosRowCurrent()
+{
+    QTemporaryDir folder;
+    JobWindow j;
+    TF001& w = j.Open();
+    QVERIFY(w.NewJob(folder.filePath(QStringLiteral("site.kvxjob"))));
+    w.AddToCurrentJob({WritePhoto(folder.filePath(QStringLiteral("east.jpg")), QColor(200, 60, 60)),
+                       WritePhoto(folder.filePath(QStringLiteral("west.jpg")), QColor(60, 60, 200))});
+    ClickRow(j.Panel(), 0);
+    Measure(w);
+    j.prompter->cancelAnswers = {std::nullopt};
+    ClickRow(j.Panel(), 1);
+    QCOMPARE(QFileInfo(QString::fromStdString(w.Doc().ImageFileName)).fileName(), QStringLiteral("east.jpg"));
+    QCOMPARE(j.Panel().CurrentRow(), 0);
+    // Kept this time: the row clicked is the photo shown.
+    ClickRow(j.Panel(), 1);
+    QCOMPARE(QFileInfo(QString::fromStdString(w.Doc().ImageFileName)).fileName(), QStringLiteral("west.jpg"));
+    QCOMPARE(j.Panel().CurrentRow(), 1);
+    j.Close();
 }
 
 QTEST_MAIN(WindowJobTest)
