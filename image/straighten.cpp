@@ -16,26 +16,14 @@ StraightenedFrame StraightenedFrameOf(int width, int height, const Document& doc
     StraightenedFrame frame{{0, 0}, width, height};
     if (width <= 0 || height <= 0 || !CorrectsLens(doc))
         return frame;
-    // The photo's border, taken through the lens, is the outline of what the
+    // The photo's border taken through the lens is the outline of what the
     // photo shows of the ideal camera's frame.
-    double left = 0, top = 0, right = width, bottom = height;
-    auto reach = [&](double x, double y) {
-        if (const std::optional<TDPoint> p = ShownToIdeal(doc, {x, y})) {
-            left = std::min(left, p->x);
-            top = std::min(top, p->y);
-            right = std::max(right, p->x);
-            bottom = std::max(bottom, p->y);
-        }
-    };
-    constexpr int kSamples = 64;
-    for (int i = 0; i <= kSamples; ++i) {
-        const double x = static_cast<double>(width) * i / kSamples;
-        const double y = static_cast<double>(height) * i / kSamples;
-        reach(x, 0);
-        reach(x, height);
-        reach(0, y);
-        reach(width, y);
-    }
+    const std::optional<std::array<double, 4>> box = IdealBoundsOf(doc, 0, 0, width, height);
+    if (!box)
+        return frame;
+    const double left = std::min((*box)[0], 0.0), top = std::min((*box)[1], 0.0);
+    const double right = std::max((*box)[2], static_cast<double>(width));
+    const double bottom = std::max((*box)[3], static_cast<double>(height));
     const double marginX = kStraightenMargin * width, marginY = kStraightenMargin * height;
     const int growLeft = static_cast<int>(std::ceil(std::min(-left, marginX)));
     const int growTop = static_cast<int>(std::ceil(std::min(-top, marginY)));

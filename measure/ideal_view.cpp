@@ -1,5 +1,7 @@
 #include "measure/ideal_view.h"
 
+#include <algorithm>
+
 #include "measure/calibration.h"
 #include "measure/computation.h"
 #include "measure/lens_fit.h"
@@ -85,6 +87,34 @@ std::optional<TDPoint> IdealToShown(const Document& doc, TDPoint q)
     if (lens.kind == LensKind::None)
         return q;
     return OnSensor(doc, q, [&](TDPoint s) { return ToPhoto(lens, s); });
+}
+
+std::optional<std::array<double, 4>> IdealBoundsOf(const Document& doc, double left, double top, double right,
+                                                   double bottom)
+{
+    std::optional<std::array<double, 4>> box;
+    auto reach = [&](double x, double y) {
+        const std::optional<TDPoint> p = ShownToIdeal(doc, {x, y});
+        if (!p)
+            return;
+        if (!box) {
+            box = std::array<double, 4>{p->x, p->y, p->x, p->y};
+            return;
+        }
+        (*box)[0] = std::min((*box)[0], p->x);
+        (*box)[1] = std::min((*box)[1], p->y);
+        (*box)[2] = std::max((*box)[2], p->x);
+        (*box)[3] = std::max((*box)[3], p->y);
+    };
+    constexpr int kSamples = 64;
+    for (int i = 0; i <= kSamples; ++i) {
+        const double x = left + (right - left) * i / kSamples, y = top + (bottom - top) * i / kSamples;
+        reach(x, top);
+        reach(x, bottom);
+        reach(left, y);
+        reach(right, y);
+    }
+    return box;
 }
 
 Document IdealView(const Document& doc)

@@ -11,6 +11,7 @@
 #include "measure/model.h"
 
 #include <memory>
+#include <array>
 #include <optional>
 
 namespace kvx {
@@ -34,6 +35,13 @@ std::optional<TDPoint> ShownToIdeal(const Document& doc, TDPoint p);
 std::optional<TDPoint> IdealToShown(const Document& doc, TDPoint q);
 // ShownToIdeal through another lens in the same frame (the uncertainty moves k).
 std::optional<TDPoint> ShownToIdealWith(const Document& doc, const LensModel& lens, TDPoint p);
+
+// The bounds {left, top, right, bottom} of the ideal points of the shown
+// rectangle's border, from samples along it: the lens moves a border as a
+// whole, so they bound what the rectangle shows of the ideal camera's frame.
+// Nothing when no sample maps.
+std::optional<std::array<double, 4>> IdealBoundsOf(const Document& doc, double left, double top, double right,
+                                                   double bottom);
 
 // doc with every placed point taken to the ideal camera and what is derived
 // from them (vanishing points, the measurement base from its lines,

@@ -138,6 +138,21 @@ struct Run {
     QByteArray err;
 };
 
+// Every part of a workbook but the one that says when it was made, each
+// after its name: two workbooks of the same numbers compare equal.
+QByteArray WorkbookParts(const QString& path)
+{
+    const auto [code, text] = Tool(QStringLiteral("python3"),
+                                   {QStringLiteral("-c"),
+                                    QStringLiteral("import sys, zipfile\n"
+                                                   "z = zipfile.ZipFile(sys.argv[1])\n"
+                                                   "for n in sorted(z.namelist()):\n"
+                                                   "    if n != 'docProps/core.xml':\n"
+                                                   "        sys.stdout.write(n + '\\n' + z.read(n).decode('utf-8', 'replace') + '\\n')\n"),
+                                    path});
+    return code == 0 ? text : QByteArray();
+}
+
 Run Kalvex(const QStringList& args)
 {
     QProcess p;
@@ -508,17 +523,7 @@ void WindowJobTest::batchOutputsAreTheSameForAnyNumberOfPhotosAtOnce()
     QVERIFY(!table.isEmpty());
     QCOMPARE(Bytes(out.filePath(QStringLiteral("t4.csv"))), table);
     // The workbook's every part the same, but for the moment it was made.
-    const auto parts = [&](const char* name) {
-        const auto [code, text] = Tool(QStringLiteral("python3"),
-                                       {QStringLiteral("-c"),
-                                        QStringLiteral("import sys, zipfile\n"
-                                                       "z = zipfile.ZipFile(sys.argv[1])\n"
-                                                       "for n in sorted(z.namelist()):\n"
-                                                       "    if n != 'docProps/core.xml':\n"
-                                                       "        sys.stdout.write(n + '\\n' + z.read(n).decode('utf-8', 'replace') + '\\n')\n"),
-                                        out.filePath(QString::fromLatin1(name))});
-        return code == 0 ? text : QByteArray();
-    };
+    const auto parts = [&](const char* name) { return WorkbookParts(out.filePath(QString::fromLatin1(name))); };
     const QByteArray workbook = parts("w1.xlsx");
     QVERIFY(workbook.contains("xl/worksheets/sheet1.xml"));
     QCOMPARE(parts("w4.xlsx"), workbook);
@@ -607,17 +612,7 @@ void WindowJobTest::theWindowWritesTheJobsOutputsAsTheBatchRunDoes()
     // The change kept from the window is in it: four distances over three photos.
     QCOMPARE(table.count("p2"), Bytes(out.filePath(QStringLiteral("batch.csv"))).count("p2"));
     QCOMPARE(table, Bytes(out.filePath(QStringLiteral("batch.csv"))));
-    const auto parts = [&](const char* name) {
-        const auto [code, text] = Tool(QStringLiteral("python3"),
-                                       {QStringLiteral("-c"),
-                                        QStringLiteral("import sys, zipfile\n"
-                                                       "z = zipfile.ZipFile(sys.argv[1])\n"
-                                                       "for n in sorted(z.namelist()):\n"
-                                                       "    if n != 'docProps/core.xml':\n"
-                                                       "        sys.stdout.write(n + '\\n' + z.read(n).decode('utf-8', 'replace') + '\\n')\n"),
-                                        out.filePath(QString::fromLatin1(name))});
-        return code == 0 ? text : QByteArray();
-    };
+    const auto parts = [&](const char* name) { return WorkbookParts(out.filePath(QString::fromLatin1(name))); };
     QVERIFY(!parts("window.xlsx").isEmpty());
     QCOMPARE(parts("window.xlsx"), parts("batch.xlsx"));
     const auto pages = [&](const char* name) {

@@ -119,24 +119,8 @@ public:
             right = std::min(right, static_cast<double>(c_.imageWidth));
             bottom = std::min(bottom, static_cast<double>(c_.imageHeight));
         }
-        std::array<double, 4> box{1e300, 1e300, -1e300, -1e300};
-        auto reach = [&](double x, double y) {
-            if (const std::optional<TDPoint> p = ShownToIdeal(doc_, {x, y})) {
-                box[0] = std::min(box[0], p->x);
-                box[1] = std::min(box[1], p->y);
-                box[2] = std::max(box[2], p->x);
-                box[3] = std::max(box[3], p->y);
-            }
-        };
-        constexpr int kSamples = 32;
-        for (int i = 0; i <= kSamples; ++i) {
-            const double x = left + (right - left) * i / kSamples, y = top + (bottom - top) * i / kSamples;
-            reach(x, top);
-            reach(x, bottom);
-            reach(left, y);
-            reach(right, y);
-        }
-        idealBounds_ = box;
+        // No sample mapping leaves a box nothing is inside.
+        idealBounds_ = IdealBoundsOf(doc_, left, top, right, bottom).value_or(std::array<double, 4>{0, 0, -1, -1});
         return *idealBounds_;
     }
 
